@@ -1,0 +1,186 @@
+#include "decorations/frame_window.h"
+
+#include <new>
+
+#include "directshow/module_instance.h"
+
+namespace lumaren {
+
+namespace {
+
+// The window procedure finds its record here; set just before creation.
+FrameWindowRecord* g_frameWindowRecord = nullptr;
+
+void ShapeFrameWindow(FrameWindowRecord& record) {
+    const int32_t w = record.OuterWidth();
+    const int32_t h = record.OuterHeight();
+    HRGN region = FrameShapeRegion(FrameWindowShape(record.style, w, h, record.border));
+    // The window owns the region from here on.
+    if (region && !SetWindowRgn(record.window, region, TRUE)) DeleteObject(region);
+    SetWindowPos(record.window, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(record.window, nullptr, TRUE);
+    UpdateWindow(record.window);
+}
+
+void FillWithRecordBrush(HWND window, HDC dc) {
+    if (!g_frameWindowRecord || !g_frameWindowRecord->brush) return;
+    RECT client;
+    GetClientRect(window, &client);
+    FillRect(dc, &client, g_frameWindowRecord->brush.get());
+}
+
+LRESULT CALLBACK FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    FrameWindowRecord* record = g_frameWindowRecord;
+    switch (message) {
+    case WM_CREATE:
+        if (record) {
+            record->window = window;
+            const int32_t w = record->OuterWidth();
+            const int32_t h = record->OuterHeight();
+            SetWindowPos(window, HWND_TOPMOST, record->x - w / 2, record->y - h / 2, w, h,
+                         SWP_NOACTIVATE);
+            ShapeFrameWindow(*record);
+        }
+        return 0;
+    case WM_ERASEBKGND:
+        FillWithRecordBrush(window, reinterpret_cast<HDC>(wParam));
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        FillWithRecordBrush(window, dc);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            if (record && record->window == window) {
+                record->window = nullptr;
+                record->brush.reset();
+            }
+            DestroyWindow(window);
+            return 1;
+        }
+        break;
+    default: break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+FrameShape FrameWindowShape(int32_t style, int32_t width, int32_t height, int32_t e) {
+    FrameShape shape;
+    shape.outer = {0, 0, width, height};
+    if (style == 0) {
+        shape.solid = true;
+        shape.inner = {e, e, width - e, height - e};
+        return shape;
+    }
+    shape.solid = false;
+    const int32_t dash = style == 1 ? 3 * e : e;
+    const int32_t gap = dash >= 3 ? dash / 3 : 1;
+    const int32_t period = dash + gap;
+    // A period of 0 or less would never advance: one dash per side then.
+    const int32_t step = period > 0 ? period : width + height + 1;
+    int32_t k = 0;
+    do {
+        shape.dashes.push_back({0, k, e, k + dash});
+        shape.dashes.push_back({width - e, k, width, k + dash});
+        k += step;
+    } while (k < height);
+    k = 0;
+    do {
+        shape.dashes.push_back({k, 0, k + dash, e});
+        shape.dashes.push_back({k, height - e, k + dash, height});
+        k += step;
+    } while (k < width);
+    return shape;
+}
+
+HRGN FrameShapeRegion(const FrameShape& shape) {
+    if (shape.solid) {
+        HRGN outer = CreateRectRgnIndirect(&shape.outer);
+        HRGN inner = CreateRectRgnIndirect(&shape.inner);
+        if (outer && inner) CombineRgn(outer, outer, inner, RGN_XOR);
+        if (inner) DeleteObject(inner);
+        return outer;
+    }
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    if (!region) return nullptr;
+    for (const RECT& dash : shape.dashes) {
+        HRGN piece = CreateRectRgnIndirect(&dash);
+        if (!piece) continue;
+        CombineRgn(region, region, piece, RGN_OR);
+        DeleteObject(piece);
+    }
+    return region;
+}
+
+void CaptureFrameWindow::CreateFrameWindow(int32_t innerWidth, int32_t innerHeight, int32_t mode,
+                                           int32_t border, COLORREF colour) {
+    DestroyFrameWindow();
+    auto* record = new (std::nothrow) FrameWindowRecord;
+    if (!record) return;
+    record->innerWidth = innerWidth;
+    record->innerHeight = innerHeight;
+    record->style = mode - 1;
+    record->border = border;
+    record->colour = colour;
+    record->brush.reset(CreateSolidBrush(colour));
+    record_ = record;
+    moves_ = 0;
+    g_frameWindowRecord = record;
+
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = &FrameWindowProc;
+    windowClass.hInstance = dshow::ModuleInstance();
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = kFrameWindowClass;
+    RegisterClassExW(&windowClass);  // fails harmlessly when the class exists
+
+    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kFrameWindowClass, L"",
+                                  WS_POPUP | WS_CLIPCHILDREN, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0,
+                                  nullptr, nullptr, dshow::ModuleInstance(), nullptr);
+    if (!window) {
+        record->window = nullptr;
+        return;
+    }
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+}
+
+void CaptureFrameWindow::MoveFrameWindow(int32_t x, int32_t y) {
+    if (!record_ || !record_->window) return;
+    if (x == record_->x && y == record_->y) return;
+    SetWindowPos(record_->window, nullptr, x - record_->border, y - record_->border, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(record_->window, nullptr, TRUE);
+    UpdateWindow(record_->window);
+    record_->x = x;
+    record_->y = y;
+    ++moves_;
+}
+
+void CaptureFrameWindow::DestroyFrameWindow() {
+    if (!record_) return;
+    if (record_->window && IsWindow(record_->window)) DestroyWindow(record_->window);
+    record_->window = nullptr;
+    record_->brush.reset();
+    if (g_frameWindowRecord == record_) g_frameWindowRecord = nullptr;
+    delete record_;
+    record_ = nullptr;
+}
+
+void CaptureFrameWindow::NoteSize(int32_t width, int32_t height) noexcept {
+    if (!record_) return;
+    if (width != record_->innerWidth && height != record_->innerHeight) {
+        record_->innerWidth = width;
+        record_->innerHeight = height;
+    }
+}
+
+}  // namespace lumaren

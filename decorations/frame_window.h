@@ -1,0 +1,70 @@
+// A borderless topmost window on the desktop whose region is only a frame
+// around the captured area, so the person at the screen sees what is sent.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "directshow/win32_handles.h"
+
+namespace lumaren {
+
+// The frame of a window of outer size width x height and border e: a solid
+// ring (outer XOR inner) for style 0, else dashes ORed together.
+struct FrameShape {
+    bool solid = true;
+    RECT outer{0, 0, 0, 0};
+    RECT inner{0, 0, 0, 0};
+    std::vector<RECT> dashes;
+};
+FrameShape FrameWindowShape(int32_t style, int32_t width, int32_t height, int32_t border);
+// The region of a shape; the caller owns it.
+HRGN FrameShapeRegion(const FrameShape& shape);
+
+struct FrameWindowRecord {
+    int32_t innerWidth = 0;
+    int32_t innerHeight = 0;
+    int32_t x = -1024;
+    int32_t y = -1024;
+    int32_t style = 0;
+    int32_t border = 0;
+    COLORREF colour = 0;
+    dshow::UniqueBrush brush;
+    HWND window = nullptr;
+
+    int32_t OuterWidth() const noexcept { return innerWidth + 2 * border; }
+    int32_t OuterHeight() const noexcept { return innerHeight + 2 * border; }
+};
+
+inline constexpr wchar_t kFrameWindowClass[] = L"WINDOWCAMERACLASS";
+
+class CaptureFrameWindow {
+public:
+    CaptureFrameWindow() = default;
+    ~CaptureFrameWindow() { DestroyFrameWindow(); }
+    CaptureFrameWindow(const CaptureFrameWindow&) = delete;
+    CaptureFrameWindow& operator=(const CaptureFrameWindow&) = delete;
+
+    // Makes the record and the window, off-screen; mode is FrameWindowMode (1-3).
+    void CreateFrameWindow(int32_t innerWidth, int32_t innerHeight, int32_t mode, int32_t border,
+                           COLORREF colour);
+    // Puts the hole's top-left corner at (x, y); nothing when it is there already.
+    void MoveFrameWindow(int32_t x, int32_t y);
+    void DestroyFrameWindow();
+
+    bool HasRecord() const noexcept { return record_ != nullptr; }
+    const FrameWindowRecord* Record() const noexcept { return record_; }
+    // Counts the moves that reached the window, for checking that a resting
+    // pointer costs nothing.
+    int MoveCount() const noexcept { return moves_; }
+    // Notes a new hole size for the next window (both dimensions changed).
+    void NoteSize(int32_t width, int32_t height) noexcept;
+
+private:
+    FrameWindowRecord* record_ = nullptr;
+    int moves_ = 0;
+};
+
+}  // namespace lumaren

@@ -1,0 +1,136 @@
+#include "decorations/mouse_cursor.h"
+
+#include <gdiplus.h>
+
+#include <cmath>
+#include <limits>
+
+#include "directshow/module_instance.h"
+#include "resources/resource.h"
+
+namespace lumaren {
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
+
+ClickAnimation ClickAnimation::For(int32_t durationMs, float fps) noexcept {
+    const float frames = static_cast<float>(durationMs) * fps / 1000.0f;
+    ClickAnimation a;
+    if (!std::isfinite(frames) || frames <= 0.0f)
+        a.frames = 0;
+    else if (frames >= static_cast<float>(std::numeric_limits<int32_t>::max()))
+        a.frames = std::numeric_limits<int32_t>::max();
+    else
+        a.frames = static_cast<int32_t>(frames);
+    a.firstThreshold = a.frames / 3;
+    a.secondThreshold = 2 * a.firstThreshold;
+    return a;
+}
+
+int32_t ClickAnimation::NextRing(int32_t& counter) const noexcept {
+    if (counter >= frames) {
+        counter = 0;
+        return 0;
+    }
+    int32_t radius = 5;
+    if (counter >= firstThreshold) {
+        radius = 10;
+        if (counter >= secondThreshold) radius += 5;
+    }
+    ++counter;
+    return radius;
+}
+
+uint32_t HotSpotArgb(COLORREF colour) noexcept {
+    return 0x80000000u | (static_cast<uint32_t>(GetRValue(colour)) << 16) |
+           (static_cast<uint32_t>(GetGValue(colour)) << 8) | GetBValue(colour);
+}
+
+MouseCursorDrawer::MouseCursorDrawer() noexcept
+    : buttonsIcon_(static_cast<HICON>(LoadImageW(dshow::ModuleInstance(),
+                                                 MAKEINTRESOURCEW(IDI_MOUSE_BUTTONS), IMAGE_ICON,
+                                                 32, 32, LR_DEFAULTCOLOR))),
+      buttonsSwapped_(GetSystemMetrics(SM_SWAPBUTTON) != 0) {}
+
+MouseCursorDrawer::~MouseCursorDrawer() {
+    if (hotSpotBrush_) GdipDeleteBrush(hotSpotBrush_);
+}
+
+void MouseCursorDrawer::ApplyCursorSettings(const CursorSettings& settings) {
+    settings_ = settings;
+    leftFill_.reset(CreateSolidBrush(settings.leftClickColor));
+    rightFill_.reset(CreateSolidBrush(settings.rightClickColor));
+    leftRing_.reset(CreatePen(PS_SOLID, 2, settings.leftClickColor));
+    rightRing_.reset(CreatePen(PS_SOLID, 2, settings.rightClickColor));
+    if (hotSpotBrush_) GdipDeleteBrush(hotSpotBrush_);
+    hotSpotBrush_ = nullptr;
+    if (GdipCreateSolidFill(HotSpotArgb(settings.hotSpotColor), &hotSpotBrush_) != Ok)
+        hotSpotBrush_ = nullptr;
+    if (settings.animateMouseClicks) {
+        animation_ = ClickAnimation::For(settings.animationDuration, settings.fps);
+        leftCounter_ = animation_.frames;
+        rightCounter_ = animation_.frames;
+    }
+}
+
+void MouseCursorDrawer::FillButton(HDC surface, POINT seed, HBRUSH brush) {
+    SelectObject(surface, brush);
+    FloodFill(surface, seed.x, seed.y, RGB(0, 0, 0));
+    // The surface keeps its hollow brush between decorations.
+    SelectObject(surface, GetStockObject(NULL_BRUSH));
+}
+
+void MouseCursorDrawer::DrawRing(HDC surface, POINT p, HPEN pen, int32_t& counter) {
+    const int32_t r = animation_.NextRing(counter);
+    if (r == 0) return;
+    HGDIOBJ previousPen = SelectObject(surface, pen);
+    Ellipse(surface, p.x - r, p.y - r, p.x + r, p.y + r);
+    SelectObject(surface, previousPen);
+    SelectObject(surface, GetStockObject(NULL_BRUSH));
+}
+
+void MouseCursorDrawer::DrawMouseCursor(HDC surface, POINT origin, const CURSORINFO& cursor) {
+    const POINT p{cursor.ptScreenPos.x - origin.x, cursor.ptScreenPos.y - origin.y};
+
+    if (cursor.hCursor) {
+        ICONINFO info{};
+        POINT hotSpot{0, 0};
+        // Without a readable hot spot the image is drawn from its corner.
+        if (GetIconInfo(cursor.hCursor, &info)) {
+            hotSpot = {static_cast<LONG>(info.xHotspot), static_cast<LONG>(info.yHotspot)};
+            if (info.hbmMask) DeleteObject(info.hbmMask);
+            if (info.hbmColor) DeleteObject(info.hbmColor);
+        }
+        DrawIcon(surface, p.x - hotSpot.x, p.y - hotSpot.y, cursor.hCursor);
+    }
+
+    bool leftDown = false;
+    bool rightDown = false;
+    if (settings_.animateMouseButtons || settings_.animateMouseClicks) {
+        leftDown = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
+        rightDown = (GetAsyncKeyState(VK_RBUTTON) & 0x8000) != 0;
+        if (buttonsSwapped_) std::swap(leftDown, rightDown);
+    }
+
+    if (settings_.animateMouseButtons && (leftDown || rightDown)) {
+        if (buttonsIcon_) DrawIcon(surface, p.x, p.y, buttonsIcon_.get());
+        if (leftDown) FillButton(surface, {p.x + 10, p.y + 10}, leftFill_.get());
+        if (rightDown) FillButton(surface, {p.x + 20, p.y + 10}, rightFill_.get());
+    }
+
+    if (settings_.animateMouseClicks) {
+        if (leftDown) DrawRing(surface, p, leftRing_.get(), leftCounter_);
+        if (rightDown) DrawRing(surface, p, rightRing_.get(), rightCounter_);
+    }
+
+    if (settings_.showMouseHotSpot && hotSpotBrush_) {
+        GpGraphics* graphics = nullptr;
+        if (GdipCreateFromHDC(surface, &graphics) == Ok && graphics) {
+            const INT r = settings_.spotRadius;
+            GdipFillEllipseI(graphics, hotSpotBrush_, p.x - r, p.y - r, 2 * r, 2 * r);
+            GdipDeleteGraphics(graphics);
+        }
+    }
+}
+
+}  // namespace lumaren

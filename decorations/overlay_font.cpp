@@ -1,0 +1,67 @@
+#include "decorations/overlay_font.h"
+
+#include <mutex>
+
+namespace lumaren {
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
+
+namespace {
+
+// Obtained once per process and kept, as GDI+ hands out a shared object.
+Status GenericSansSerif(GpFontFamily** family) {
+    static std::mutex lock;
+    static GpFontFamily* kept = nullptr;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!kept) {
+        const Status status = GdipGetGenericFontFamilySansSerif(&kept);
+        if (status != Ok) {
+            kept = nullptr;
+            return status;
+        }
+    }
+    *family = kept;
+    return Ok;
+}
+
+}  // namespace
+
+Status CreateOverlayFont(const std::wstring& familyName, float size, int style, GpFont** font) {
+    *font = nullptr;
+    GpFontFamily* own = nullptr;
+    GpFontFamily* family = nullptr;
+    Status status = GdipCreateFontFamilyFromName(familyName.c_str(), nullptr, &own);
+    if (status == Ok && own) {
+        family = own;
+    } else {
+        own = nullptr;
+        status = GenericSansSerif(&family);
+        if (status != Ok) return status;
+    }
+    status = GdipCreateFont(family, size, style, UnitPixel, font);
+    if (status != Ok) {
+        *font = nullptr;
+        GpFontFamily* generic = nullptr;
+        if (family != own || GenericSansSerif(&generic) != Ok) {
+            // Already the generic family: nothing else to try.
+        } else {
+            status = GdipCreateFont(generic, size, style, UnitPixel, font);
+            if (status != Ok) *font = nullptr;
+        }
+    }
+    if (own) GdipDeleteFontFamily(own);
+    return status;
+}
+
+std::wstring FontFamilyName(GpFont* font) {
+    if (!font) return {};
+    GpFontFamily* family = nullptr;
+    if (GdipGetFamily(font, &family) != Ok || !family) return {};
+    WCHAR name[LF_FACESIZE] = {};
+    const Status status = GdipGetFamilyName(family, name, LANG_NEUTRAL);
+    GdipDeleteFontFamily(family);
+    return status == Ok ? std::wstring(name) : std::wstring();
+}
+
+}  // namespace lumaren

@@ -1,0 +1,189 @@
+#include "decorations/overlay_list.h"
+
+#include <gdiplus.h>
+
+#include <new>
+
+#include "decorations/overlay_font.h"
+#include "decorations/text_template.h"
+
+namespace lumaren {
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
+
+namespace OverlayDrawer {
+
+class TextOverlay final : public Overlay {
+public:
+    TextOverlay(float x, float y, GpFont* font, std::wstring text, GpSolidFill* textBrush,
+                GpSolidFill* backgroundBrush) noexcept
+        : Overlay(x, y), font_(font), textBrush_(textBrush), backgroundBrush_(backgroundBrush) {
+        SetText(std::move(text));
+    }
+    ~TextOverlay() override {
+        if (font_) GdipDeleteFont(font_);
+        if (textBrush_) GdipDeleteBrush(textBrush_);
+        if (backgroundBrush_) GdipDeleteBrush(backgroundBrush_);
+    }
+
+    void SetText(std::wstring text) {
+        text_ = std::move(text);
+        hasPlaceholders_ = text_.size() >= kShortestPlaceholder && template_.Parse(text_);
+    }
+
+    void Draw(GpGraphics* graphics, REFERENCE_TIME streamTime) override {
+        if (!Visible) return;
+        std::wstring shown = text_;
+        if (hasPlaceholders_ && !template_.Expand(shown, streamTime)) shown = template_.LastText();
+        const RectF layout(X, Y, 0.0f, 0.0f);
+        const INT length = static_cast<INT>(shown.size());
+        if (backgroundBrush_) {
+            RectF box;
+            if (GdipMeasureString(graphics, shown.c_str(), length, font_, &layout, nullptr, &box,
+                                  nullptr, nullptr) == Ok &&
+                box.Width > 1.1920929e-7f && box.Height > 1.1920929e-7f)
+                GdipFillRectangle(graphics, backgroundBrush_, box.X, box.Y, box.Width, box.Height);
+        }
+        GdipDrawString(graphics, shown.c_str(), length, font_, &layout, nullptr, textBrush_);
+    }
+
+private:
+    GpFont* font_;
+    GpSolidFill* textBrush_;
+    GpSolidFill* backgroundBrush_;
+    std::wstring text_;
+    TextTemplate template_;
+    bool hasPlaceholders_ = false;
+};
+
+class ImageOverlay final : public Overlay {
+public:
+    ImageOverlay(float x, float y, GpBitmap* bitmap) noexcept : Overlay(x, y), bitmap_(bitmap) {}
+    ~ImageOverlay() override { GdipDisposeImage(bitmap_); }
+
+    void Draw(GpGraphics* graphics, REFERENCE_TIME) override {
+        if (Visible) GdipDrawImage(graphics, bitmap_, X, Y);
+    }
+
+private:
+    GpBitmap* bitmap_;
+};
+
+}  // namespace OverlayDrawer
+
+OverlayList::~OverlayList() { Clear(); }
+
+bool OverlayList::Append(std::unique_ptr<OverlayDrawer::Overlay> overlay) {
+    try {
+        overlays_.push_back(std::move(overlay));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    count_ = static_cast<int>(overlays_.size());
+    return true;
+}
+
+OverlayDrawer::Overlay* OverlayList::At(int index) const noexcept {
+    if (index < 0 || index >= static_cast<int>(overlays_.size())) return nullptr;
+    return overlays_[static_cast<size_t>(index)].get();
+}
+
+bool OverlayList::AddText(int x, int y, const std::wstring& text, const std::wstring& fontFamily,
+                          int fontSize, bool bold, bool italic, bool underline, uint32_t textColor,
+                          uint32_t backgroundColor) {
+    dshow::CAutoLock lock(&lock_);
+    const int style = (bold ? FontStyleBold : 0) | (italic ? FontStyleItalic : 0) |
+                      (underline ? FontStyleUnderline : 0);
+    GpFont* font = nullptr;
+    if (CreateOverlayFont(fontFamily, static_cast<float>(fontSize), style, &font) != Ok || !font) {
+        if (font) GdipDeleteFont(font);
+        return false;
+    }
+    GpSolidFill* textBrush = nullptr;
+    GpSolidFill* backgroundBrush = nullptr;
+    if (GdipCreateSolidFill(textColor, &textBrush) != Ok ||
+        (backgroundColor != NoBackground &&
+         GdipCreateSolidFill(backgroundColor, &backgroundBrush) != Ok)) {
+        GdipDeleteFont(font);
+        if (textBrush) GdipDeleteBrush(textBrush);
+        return false;
+    }
+    std::unique_ptr<OverlayDrawer::Overlay> overlay(new (std::nothrow) OverlayDrawer::TextOverlay(
+        static_cast<float>(x), static_cast<float>(y), font, text, textBrush, backgroundBrush));
+    if (!overlay) {
+        GdipDeleteFont(font);
+        GdipDeleteBrush(textBrush);
+        if (backgroundBrush) GdipDeleteBrush(backgroundBrush);
+        return false;
+    }
+    return Append(std::move(overlay));
+}
+
+bool OverlayList::AddImage(int x, int y, const std::wstring& fileName) {
+    dshow::CAutoLock lock(&lock_);
+    GpBitmap* bitmap = nullptr;
+    if (GdipCreateBitmapFromFile(fileName.c_str(), &bitmap) != Ok || !bitmap) {
+        if (bitmap) GdipDisposeImage(bitmap);
+        return false;
+    }
+    std::unique_ptr<OverlayDrawer::Overlay> overlay(new (std::nothrow) OverlayDrawer::ImageOverlay(
+        static_cast<float>(x), static_cast<float>(y), bitmap));
+    if (!overlay) {
+        GdipDisposeImage(bitmap);
+        return false;
+    }
+    return Append(std::move(overlay));
+}
+
+void OverlayList::Remove(int index) {
+    dshow::CAutoLock lock(&lock_);
+    if (!At(index)) return;
+    overlays_.erase(overlays_.begin() + index);
+    count_ = static_cast<int>(overlays_.size());
+}
+
+bool OverlayList::SetText(int index, const std::wstring& text) {
+    dshow::CAutoLock lock(&lock_);
+    OverlayDrawer::Overlay* overlay = At(index);
+    if (!overlay) return false;
+    if (auto* textOverlay = dynamic_cast<OverlayDrawer::TextOverlay*>(overlay))
+        textOverlay->SetText(text);
+    return true;
+}
+
+bool OverlayList::SetPosition(int index, int x, int y) {
+    dshow::CAutoLock lock(&lock_);
+    OverlayDrawer::Overlay* overlay = At(index);
+    if (!overlay) return false;
+    overlay->X = static_cast<float>(x);
+    overlay->Y = static_cast<float>(y);
+    return true;
+}
+
+bool OverlayList::SetVisible(int index, bool visible) {
+    dshow::CAutoLock lock(&lock_);
+    OverlayDrawer::Overlay* overlay = At(index);
+    if (!overlay) return false;
+    overlay->Visible = visible;
+    return true;
+}
+
+void OverlayList::Clear() {
+    dshow::CAutoLock lock(&lock_);
+    overlays_.clear();
+    overlays_.shrink_to_fit();
+    count_ = 0;
+}
+
+void OverlayList::DrawAll(HDC outputSurface, REFERENCE_TIME streamTime) {
+    GpGraphics* graphics = nullptr;
+    if (GdipCreateFromHDC(outputSurface, &graphics) != Ok || !graphics) return;
+    {
+        dshow::CAutoLock lock(&lock_);
+        for (const auto& overlay : overlays_) overlay->Draw(graphics, streamTime);
+    }
+    GdipDeleteGraphics(graphics);
+}
+
+}  // namespace lumaren

@@ -1,0 +1,44 @@
+// Screenshot files: the frame's layout, BMP and PNG writers, and the
+// automatic file name.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "decorations/png_encoder.h"
+
+namespace lumaren {
+
+// The layout of a frame as the media type gives it: a bottom-up DIB, rows
+// padded to 4 bytes, with the masks of a 16-bit BI_BITFIELDS frame and the
+// colour table of an 8-bit one.
+struct FrameFormat {
+    BITMAPINFOHEADER header{};
+    DWORD masks[3] = {0x7C00, 0x03E0, 0x001F};
+    RGBQUAD palette[256] = {};
+};
+
+// The 14-byte file header, the 40-byte information header and the pixels of
+// a 24- or 32-bit frame; 8- and 16-bit frames are converted to 24 bits first.
+std::vector<uint8_t> BmpFileBytes(const FrameFormat& format, const std::vector<uint8_t>& frame);
+
+// The frame as an image for EncodePng: 24-bit pixels, plus an alpha plane
+// from each pixel's fourth byte when the frame has 32 bits.
+PngImage ToPngImage(const FrameFormat& format, const std::vector<uint8_t>& frame);
+
+// Writes bytes to path, leaving no partial file behind on failure.
+bool WriteWholeFile(const std::wstring& path, const uint8_t* bytes, size_t size);
+
+bool WriteBmpFile(const std::wstring& path, const FrameFormat& format,
+                  const std::vector<uint8_t>& frame);
+// Writes nothing when encoding fails.
+bool WritePngFile(const std::wstring& path, const FrameFormat& format,
+                  const std::vector<uint8_t>& frame);
+
+// folder\YYYYMMDDhhmmssmmm.png (or .bmp).
+std::wstring AutomaticScreenshotName(const std::wstring& folder, const SYSTEMTIME& time, bool bmp);
+
+}  // namespace lumaren

@@ -1,0 +1,12 @@
+// Fresh, uniquely named folders for screenshots.
+#pragma once
+
+#include <string>
+
+namespace lumaren {
+
+// A newly created folder inside base (the user's temporary folder when base
+// is empty), named like ffXXXX.tmp; empty when none could be made.
+std::wstring MakeTempFolder(const std::wstring& base);
+
+}  // namespace lumaren

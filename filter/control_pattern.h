@@ -1,0 +1,64 @@
+// The pattern every control method follows: the settings lock for the whole
+// call, "No error." first, E_POINTER for a null out-pointer, and a geometry
+// update after every accepted change.
+#pragma once
+
+#include <cstdio>
+#include <cwchar>
+
+#include "filter/virtual_camera_filter.h"
+
+namespace lumaren {
+
+inline VARIANT_BOOL ToVariantBool(bool value) noexcept { return value ? VARIANT_TRUE : VARIANT_FALSE; }
+// -1 and 1 are true; every other value is false.
+inline bool FromVariantBool(VARIANT_BOOL value) noexcept { return value == -1 || value == 1; }
+// The text of a BSTR up to its first NUL; null counts as empty.
+inline std::wstring TextOf(BSTR value) { return value ? std::wstring(value) : std::wstring(); }
+
+template <typename T, typename Out>
+HRESULT CVirtualCameraFilter::Get(T FilterSettings::*field, Out* out) {
+    dshow::CAutoLock lock(&settingsLock_);
+    settings_.LastErrorText = kNoErrorText;
+    if (!out) return PointerError();
+    *out = static_cast<Out>(settings_.*field);
+    return S_OK;
+}
+
+inline HRESULT CVirtualCameraFilter::GetBool(bool FilterSettings::*field, VARIANT_BOOL* out) {
+    dshow::CAutoLock lock(&settingsLock_);
+    settings_.LastErrorText = kNoErrorText;
+    if (!out) return PointerError();
+    *out = ToVariantBool(settings_.*field);
+    return S_OK;
+}
+
+inline HRESULT CVirtualCameraFilter::GetText(std::wstring FilterSettings::*field, BSTR* out) {
+    dshow::CAutoLock lock(&settingsLock_);
+    settings_.LastErrorText = kNoErrorText;
+    if (!out) return PointerError();
+    const std::wstring& text = settings_.*field;
+    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+// change(settings) stores the new value and returns S_OK, or returns the
+// result of a rejected value (its message already stored).
+template <typename Change>
+HRESULT CVirtualCameraFilter::Update(Change change) {
+    dshow::CAutoLock lock(&settingsLock_);
+    settings_.LastErrorText = kNoErrorText;
+    const HRESULT hr = change(settings_);
+    if (FAILED(hr)) return hr;
+    UpdateCaptureGeometry();
+    return S_OK;
+}
+
+inline HRESULT CVirtualCameraFilter::Reject(const wchar_t* format, long value) {
+    wchar_t message[128];
+    std::swprintf(message, 128, format, value);
+    settings_.LastErrorText = message;
+    return E_INVALIDARG;
+}
+
+}  // namespace lumaren

@@ -1,0 +1,133 @@
+#include "filter/settings_store.h"
+
+#include <vector>
+
+#include "directshow/win32_handles.h"
+#include "filter/setting_text.h"
+#include "filter/stored_settings.h"
+
+namespace lumaren {
+
+namespace {
+
+// The stored bytes of a value taken as text, or nothing when it cannot be read.
+bool QueryText(HKEY root, const std::wstring& key, const std::wstring& name, std::wstring* text) {
+    dshow::UniqueHKey opened;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, opened.put()) != ERROR_SUCCESS) return false;
+    const wchar_t* valueName = name.empty() ? nullptr : name.c_str();
+    // The value may grow between the size query and the read.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        DWORD bytes = 0;
+        if (RegQueryValueExW(opened.get(), valueName, nullptr, nullptr, nullptr, &bytes) !=
+            ERROR_SUCCESS)
+            return false;
+        if (!text) return true;
+        std::vector<BYTE> data;
+        try {
+            data.resize(static_cast<size_t>(bytes) + sizeof(wchar_t));
+        } catch (...) {
+            return false;
+        }
+        DWORD got = bytes;
+        const LONG error = RegQueryValueExW(opened.get(), valueName, nullptr, nullptr, data.data(), &got);
+        if (error == ERROR_MORE_DATA) continue;
+        if (error != ERROR_SUCCESS) return false;
+        const size_t chars = got / sizeof(wchar_t);
+        std::wstring result(reinterpret_cast<const wchar_t*>(data.data()), chars);
+        const size_t nul = result.find(L'\0');
+        if (nul != std::wstring::npos) result.resize(nul);
+        *text = std::move(result);
+        return true;
+    }
+    return false;
+}
+
+void WriteText(HKEY root, const std::wstring& key, const std::wstring& name,
+               const std::wstring& text) {
+    dshow::UniqueHKey opened;
+    if (RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, opened.put(),
+                        nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueExW(opened.get(), name.empty() ? nullptr : name.c_str(), 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+}
+
+}  // namespace
+
+RegistryValue::RegistryValue(HKEY root, const std::wstring& fullPath, std::wstring defaultText)
+    : root_(root), defaultText_(std::move(defaultText)) {
+    RegistryPath path = SplitRegistryPath(fullPath);
+    key_ = std::move(path.key);
+    name_ = std::move(path.valueName);
+}
+
+bool RegistryValue::Exists() const { return QueryText(root_, key_, name_, nullptr); }
+
+std::wstring RegistryValue::Read() const {
+    std::wstring text;
+    return QueryText(root_, key_, name_, &text) ? text : defaultText_;
+}
+
+void RegistryValue::Write(const std::wstring& text) const { WriteText(root_, key_, name_, text); }
+
+bool ValueExistsForCurrentUser(const std::wstring& keyPath, const std::wstring& valueName, HKEY root) {
+    // The predefined HKEY_CURRENT_USER handle is the calling user's hive.
+    return RegistryValue(root, keyPath + valueName, std::wstring()).Exists();
+}
+
+std::wstring ReadSettingText(const RegistryLocation& location, const std::wstring& name,
+                             const std::wstring& defaultText) {
+    const std::wstring path = location.keyPath + name;
+    const RegistryValue machine(HKEY_LOCAL_MACHINE, path, std::wstring());
+    const RegistryValue own(location.root, path, std::wstring());
+    const bool inMachine = machine.Exists();
+    if (ValueExistsForCurrentUser(location.keyPath, name, location.root)) return own.Read();
+    if (inMachine) {
+        const std::wstring text = machine.Read();
+        own.Write(text);
+        return text;
+    }
+    own.Write(defaultText);
+    return defaultText;
+}
+
+void WriteSettingText(const RegistryLocation& location, const std::wstring& name,
+                      const std::wstring& text) {
+    RegistryValue(location.root, location.keyPath + name, std::wstring()).Write(text);
+}
+
+void WriteSettingInt(const RegistryLocation& location, const std::wstring& name, int32_t value) {
+    WriteSettingText(location, name, FormatInt(value));
+}
+
+void WriteSettingFloat(const RegistryLocation& location, float fps) {
+    WriteSettingText(location, L"FPS", FormatFps(fps));
+}
+
+void LoadSettingsFromRegistry(const RegistryLocation& location, FilterSettings& settings) {
+    for (const StoredSetting& entry : StoredSettings()) {
+        const std::wstring text = ReadSettingText(location, entry.name, DefaultText(entry, settings));
+        ApplyText(entry, text, settings);
+    }
+}
+
+void SaveSettingsToRegistry(const RegistryLocation& location, const FilterSettings& settings) {
+    // The text forms are those of WriteSettingInt and WriteSettingFloat.
+    for (const StoredSetting& entry : StoredSettings())
+        WriteSettingText(location, entry.name, SettingText(entry, settings));
+}
+
+bool ReadAutoLoadSwitch() {
+    const RegistryLocation defaults;
+    const std::optional<int32_t> value =
+        ParseLeadingInt(ReadSettingText(defaults, L"AutoLoadSettingsFromRegistry", L"0"));
+    return value && *value == 1;
+}
+
+bool IsPredefinedRootKey(int32_t value) noexcept {
+    const auto key = static_cast<uint32_t>(value);
+    return key >= 0x80000000u && key <= 0x80000007u;
+}
+
+}  // namespace lumaren

@@ -1,0 +1,182 @@
+#include "filter/virtual_camera_filter.h"
+
+#include <new>
+
+#include "LumarenScreenCapture.h"
+#include "decorations/temp_folder.h"
+#include "stream/virtual_camera_pin.h"
+#include "ui/window_finder.h"
+
+namespace lumaren {
+
+dshow::CUnknown* CVirtualCameraFilter::CreateInstance(IUnknown* outer, HRESULT* result) {
+    auto* filter = new (std::nothrow) CVirtualCameraFilter(outer, result);
+    if (!filter && result) *result = E_OUTOFMEMORY;
+    return filter;
+}
+
+CVirtualCameraFilter::CVirtualCameraFilter(IUnknown* outer, HRESULT* result)
+    : CDynamicSource(outer, CLSID_LumarenScreenCapture, result) {
+    dshow::CAutoLock lock(pStateLock());
+    settings_.LastErrorText = kNoErrorText;
+    HRESULT hr = ReservePins(1);
+    if (FAILED(hr)) {
+        if (result) *result = hr;
+        return;
+    }
+    pin_ = new (std::nothrow) CVirtualCameraPin(result, this);
+    if (!pin_ && result) *result = E_OUTOFMEMORY;
+
+    location_ = RegistryLocation{};
+    settings_.WindowToCapture.clear();
+    settings_.WindowClassToCapture.clear();
+    settings_.WindowHandleToCapture = nullptr;
+    settings_.CaptureAreaSource = EntireScreen;
+    DefaultCaptureRect();
+    settings_.ScreenshotOutputFolder = MakeTempFolder(std::wstring());
+
+    settings_.AutoLoadSettingsFromRegistry = ReadAutoLoadSwitch();
+    if (settings_.AutoLoadSettingsFromRegistry) lumaren::LoadSettingsFromRegistry(location_, settings_);
+    settings_.MaskRect = MaskRequest{};
+    UpdateCaptureGeometry();
+}
+
+CVirtualCameraFilter::~CVirtualCameraFilter() {
+    delete pin_;
+    pin_ = nullptr;
+    // Overlays go before GDI+ shuts down (member order).
+}
+
+HRESULT STDMETHODCALLTYPE CVirtualCameraFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+    if (!ppv) return PointerError();
+    if (riid == IID_ICaptureAreaProperties)
+        return GetInterface(static_cast<ICaptureAreaProperties*>(this), ppv);
+    if (riid == IID_IVideoProperties) return GetInterface(static_cast<IVideoProperties*>(this), ppv);
+    if (riid == IID_IVersionProperties)
+        return GetInterface(static_cast<IVersionProperties*>(this), ppv);
+    if (riid == IID_IStorageProperties)
+        return GetInterface(static_cast<IStorageProperties*>(this), ppv);
+    if (riid == IID_ISpecifyPropertyPages)
+        return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
+    return CDynamicSource::NonDelegatingQueryInterface(riid, ppv);
+}
+
+HRESULT CVirtualCameraFilter::PointerError() {
+    dshow::CAutoLock lock(&settingsLock_);
+    settings_.LastErrorText = kPointerErrorText;
+    return E_POINTER;
+}
+
+HRESULT STDMETHODCALLTYPE CVirtualCameraFilter::GetPages(CAUUID* pages) {
+    if (!pages) return E_POINTER;
+    pages->cElems = 3;
+    pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(3 * sizeof(GUID)));
+    if (!pages->pElems) {
+        pages->cElems = 0;
+        return E_OUTOFMEMORY;
+    }
+    pages->pElems[0] = CLSID_LumarenCaptureAreaPage;
+    pages->pElems[1] = CLSID_LumarenVideoPage;
+    pages->pElems[2] = CLSID_LumarenAboutPage;
+    return S_OK;
+}
+
+IFilterGraph* CVirtualCameraFilter::GetFilterGraph() const {
+    dshow::CAutoLock lock(StateLock());
+    IFilterGraph* graph = Graph();
+    if (graph) graph->AddRef();
+    return graph;
+}
+
+FilterSettings CVirtualCameraFilter::Settings() {
+    dshow::CAutoLock lock(&settingsLock_);
+    return settings_;
+}
+
+RegistryLocation CVirtualCameraFilter::Location() {
+    dshow::CAutoLock lock(&settingsLock_);
+    return location_;
+}
+
+namespace {
+
+ScreenArea VirtualScreen() {
+    // A display context is opened around the reading, as for every query of
+    // the desktop's layout.
+    HDC display = CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr);
+    const ScreenArea area{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                          GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    if (display) DeleteDC(display);
+    return area;
+}
+
+}  // namespace
+
+HWND CVirtualCameraFilter::FindCaptureWindow() const {
+    if (settings_.WindowHandleToCapture && IsWindow(settings_.WindowHandleToCapture))
+        return settings_.WindowHandleToCapture;
+    if (!settings_.WindowToCapture.empty()) {
+        if (HWND found = WindowFinder::FindWindowByTitle(settings_.WindowToCapture)) return found;
+    }
+    if (!settings_.WindowClassToCapture.empty())
+        return WindowFinder::FindWindowByClass(settings_.WindowClassToCapture);
+    return nullptr;
+}
+
+void CVirtualCameraFilter::DefaultCaptureRect() {
+    const ScreenArea screen = VirtualScreen();
+    const DefaultRects rects = DefaultCaptureRects(screen.width, screen.height);
+    settings_.CaptureRectLeft = rects.capture.left;
+    settings_.CaptureRectTop = rects.capture.top;
+    settings_.CaptureRectWidth = rects.capture.width;
+    settings_.CaptureRectHeight = rects.capture.height;
+    settings_.CropRectLeft = rects.crop.left;
+    settings_.CropRectTop = rects.crop.top;
+    settings_.CropRectWidth = rects.crop.width;
+    settings_.CropRectHeight = rects.crop.height;
+}
+
+void CVirtualCameraFilter::UpdateCaptureGeometry() {
+    dshow::CAutoLock lock(pStateLock());
+    const int32_t source = settings_.CaptureAreaSource;
+    HWND window = nullptr;
+    RECT windowRect{};
+    const RECT* rect = nullptr;
+    if (source == Window || source == WindowScreenArea) {
+        window = FindCaptureWindow();
+        WINDOWINFO info{};
+        info.cbSize = sizeof(info);
+        if (window && GetWindowInfo(window, &info)) {
+            windowRect = info.rcWindow;
+            rect = &windowRect;
+        } else {
+            window = nullptr;
+        }
+    }
+    const ScreenArea screen = source == EntireScreen ? VirtualScreen() : ScreenArea{};
+
+    if (settings_.PreviewDC) {
+        const PreviewSize fitted =
+            FitPreview(settings_.PreviewRect, settings_.OutputWidth, settings_.OutputHeight);
+        settings_.PreviewWidth = fitted.width;
+        settings_.PreviewHeight = fitted.height;
+        SetStretchBltMode(settings_.PreviewDC, COLORONCOLOR);
+    }
+    CaptureGeometry geometry = BuildCaptureGeometry(
+        settings_, screen, window, rect, {settings_.PreviewWidth, settings_.PreviewHeight});
+    geometry.Overlays = &overlays_;
+
+    if (pin_) pin_->ApplyCaptureGeometry(geometry);
+
+    // A rectangle is handed over once; a clear request stays.
+    if (geometry.MaskRect.IsAdd()) {
+        settings_.MaskRect.width = 0;
+        settings_.MaskRect.height = 0;
+    }
+    settings_.SourceWidth = geometry.CaptureWidth;
+    settings_.SourceHeight = geometry.CaptureHeight;
+
+    if (pin_ && pin_->IsConnected()) pin_->SetReconnectNeeded();
+}
+
+}  // namespace lumaren

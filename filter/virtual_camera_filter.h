@@ -1,0 +1,190 @@
+// The screen-capturing source filter: owner of every setting, of the
+// overlays and of the one output pin; answers the four control interfaces
+// and names the three property pages.
+#pragma once
+
+#include <windows.h>
+#include <dshow.h>
+#include <ocidl.h>
+
+#include "LumarenScreenCapture.h"
+#include "decorations/gdiplus_session.h"
+#include "decorations/overlay_list.h"
+#include "directshow/dynamic_source.h"
+#include "filter/capture_geometry.h"
+#include "filter/filter_settings.h"
+#include "filter/settings_store.h"
+
+namespace lumaren {
+
+class CVirtualCameraPin;
+
+class CVirtualCameraFilter final : public dshow::CDynamicSource,
+                                   public ISpecifyPropertyPages,
+                                   public ICaptureAreaProperties,
+                                   public IVideoProperties,
+                                   public IVersionProperties,
+                                   public IStorageProperties {
+public:
+    // The class table's creation function.
+    static dshow::CUnknown* CreateInstance(IUnknown* outer, HRESULT* result);
+
+    CVirtualCameraFilter(IUnknown* outer, HRESULT* result);
+    ~CVirtualCameraFilter() override;
+
+    DSHOW_DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    // ISpecifyPropertyPages
+    HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override;
+
+    // ICaptureAreaProperties
+    HRESULT STDMETHODCALLTYPE GetCaptureAreaSource(LONG* value) override;
+    HRESULT STDMETHODCALLTYPE SetCaptureAreaSource(LONG value) override;
+    HRESULT STDMETHODCALLTYPE GetCaptureRectLeft(LONG* value) override;
+    HRESULT STDMETHODCALLTYPE SetCaptureRectLeft(LONG value) override;
+    HRESULT STDMETHODCALLTYPE GetCaptureRectTop(LONG* value) override;
+    HRESULT STDMETHODCALLTYPE SetCaptureRectTop(LONG value) override;
+    HRESULT STDMETHODCALLTYPE GetCaptureRectWidth(LONG* value) override;
+    HRESULT STDMETHODCALLTYPE SetCaptureRectWidth(LONG value) override;
+    HRESULT STDMETHODCALLTYPE GetCaptureRectHeight(LONG* value) override;
+    HRESULT STDMETHODCALLTYPE SetCaptureRectHeight(LONG value) override;
+    HRESULT STDMETHODCALLTYPE GetCropRectLeft(LONG* value) override;
+    HRESULT STDMETHODCALLTYPE SetCropRectLeft(LONG value) override;
+    HRESULT STDMETHODCALLTYPE GetCropRectTop(LONG* value) override;
+    HRESULT STDMETHODCALLTYPE SetCropRectTop(LONG value) override;
+    HRESULT STDMETHODCALLTYPE GetCropRectWidth(LONG* value) override;
+    HRESULT STDMETHODCALLTYPE SetCropRectWidth(LONG value) override;
+    HRESULT STDMETHODCALLTYPE GetCropRectHeight(LONG* value) override;
+    HRESULT STDMETHODCALLTYPE SetCropRectHeight(LONG value) override;
+    HRESULT STDMETHODCALLTYPE GetCropRectEnabled(VARIANT_BOOL* value) override;
+    HRESULT STDMETHODCALLTYPE SetCropRectEnabled(VARIANT_BOOL value) override;
+    HRESULT STDMETHODCALLTYPE GetWindowToCapture(BSTR* value) override;
+    HRESULT STDMETHODCALLTYPE SetWindowToCapture(BSTR value) override;
+    HRESULT STDMETHODCALLTYPE GetWindowHandleToCapture(DWORD* value) override;
+    HRESULT STDMETHODCALLTYPE SetWindowHandleToCapture(DWORD value) override;
+    HRESULT STDMETHODCALLTYPE GetWindowClassToCapture(BSTR* value) override;
+    HRESULT STDMETHODCALLTYPE SetWindowClassToCapture(BSTR value) override;
+    HRESULT STDMETHODCALLTYPE IsWindowToCaptureFound(VARIANT_BOOL* found) override;
+    HRESULT STDMETHODCALLTYPE GetFrameWindowMode(LONG* value) override;
+    HRESULT STDMETHODCALLTYPE SetFrameWindowMode(LONG value) override;
+    HRESULT STDMETHODCALLTYPE GetFrameWindowBorderWidth(LONG* value) override;
+    HRESULT STDMETHODCALLTYPE SetFrameWindowBorderWidth(LONG value) override;
+    HRESULT STDMETHODCALLTYPE GetFrameWindowColor(COLORREF* value) override;
+    HRESULT STDMETHODCALLTYPE SetFrameWindowColor(COLORREF value) override;
+    HRESULT STDMETHODCALLTYPE AddMaskRect(LONG left, LONG top, LONG width, LONG height) override;
+    HRESULT STDMETHODCALLTYPE ClearMaskRects() override;
+    HRESULT STDMETHODCALLTYPE SetMaskColor(COLORREF value) override;
+    HRESULT STDMETHODCALLTYPE SetMaskColorRGB(BYTE red, BYTE green, BYTE blue) override;
+
+    // IVideoProperties
+    HRESULT STDMETHODCALLTYPE GetFPS(float* value) override;
+    HRESULT STDMETHODCALLTYPE SetFPS(float value) override;
+    HRESULT STDMETHODCALLTYPE GetMatchOutputSizeToSourceSize(VARIANT_BOOL* value) override;
+    HRESULT STDMETHODCALLTYPE SetMatchOutputSizeToSourceSize(VARIANT_BOOL value) override;
+    HRESULT STDMETHODCALLTYPE GetOutputWidth(LONG* value) override;
+    HRESULT STDMETHODCALLTYPE SetOutputWidth(LONG value) override;
+    HRESULT STDMETHODCALLTYPE GetOutputHeight(LONG* value) override;
+    HRESULT STDMETHODCALLTYPE SetOutputHeight(LONG value) override;
+    HRESULT STDMETHODCALLTYPE GetCaptureMouseCursor(VARIANT_BOOL* value) override;
+    HRESULT STDMETHODCALLTYPE SetCaptureMouseCursor(VARIANT_BOOL value) override;
+    HRESULT STDMETHODCALLTYPE GetAnimateMouseButtons(VARIANT_BOOL* value) override;
+    HRESULT STDMETHODCALLTYPE SetAnimateMouseButtons(VARIANT_BOOL value) override;
+    HRESULT STDMETHODCALLTYPE GetAnimateMouseClicks(VARIANT_BOOL* value) override;
+    HRESULT STDMETHODCALLTYPE SetAnimateMouseClicks(VARIANT_BOOL value) override;
+    HRESULT STDMETHODCALLTYPE GetMouseCursorLeftClickAnimationColor(COLORREF* value) override;
+    HRESULT STDMETHODCALLTYPE SetMouseCursorLeftClickAnimationColor(COLORREF value) override;
+    HRESULT STDMETHODCALLTYPE GetMouseCursorRightClickAnimationColor(COLORREF* value) override;
+    HRESULT STDMETHODCALLTYPE SetMouseCursorRightClickAnimationColor(COLORREF value) override;
+    HRESULT STDMETHODCALLTYPE GetMouseAnimationDuration(LONG* value) override;
+    HRESULT STDMETHODCALLTYPE SetMouseAnimationDuration(LONG value) override;
+    HRESULT STDMETHODCALLTYPE GetMouseSpotRadius(LONG* value) override;
+    HRESULT STDMETHODCALLTYPE SetMouseSpotRadius(LONG value) override;
+    HRESULT STDMETHODCALLTYPE GetShowMouseHotSpot(VARIANT_BOOL* value) override;
+    HRESULT STDMETHODCALLTYPE SetShowMouseHotSpot(VARIANT_BOOL value) override;
+    HRESULT STDMETHODCALLTYPE GetMouseHotSpotColor(COLORREF* value) override;
+    HRESULT STDMETHODCALLTYPE SetMouseHotSpotColor(COLORREF value) override;
+    HRESULT STDMETHODCALLTYPE GetKeepAspectRatio(VARIANT_BOOL* value) override;
+    HRESULT STDMETHODCALLTYPE SetKeepAspectRatio(VARIANT_BOOL value) override;
+    HRESULT STDMETHODCALLTYPE GetCaptionText(BSTR* value) override;
+    HRESULT STDMETHODCALLTYPE SetCaptionText(BSTR value) override;
+    HRESULT STDMETHODCALLTYPE GetCaptureTransparentControls(VARIANT_BOOL* value) override;
+    HRESULT STDMETHODCALLTYPE SetCaptureTransparentControls(VARIANT_BOOL value) override;
+    HRESULT STDMETHODCALLTYPE GetSourceSize(LONG* width, LONG* height) override;
+    HRESULT STDMETHODCALLTYPE GetScreenshotSavingMode(LONG* value) override;
+    HRESULT STDMETHODCALLTYPE SetScreenshotSavingMode(LONG value) override;
+    HRESULT STDMETHODCALLTYPE GetScreenshotImageFormat(LONG* value) override;
+    HRESULT STDMETHODCALLTYPE SetScreenshotImageFormat(LONG value) override;
+    HRESULT STDMETHODCALLTYPE GetScreenshotOutputFolder(BSTR* value) override;
+    HRESULT STDMETHODCALLTYPE SetScreenshotOutputFolder(BSTR value) override;
+    HRESULT STDMETHODCALLTYPE GetScreenshotTimerPeriod(LONG* value) override;
+    HRESULT STDMETHODCALLTYPE SetScreenshotTimerPeriod(LONG value) override;
+    HRESULT STDMETHODCALLTYPE TakeScreenshot(BSTR fileName) override;
+    HRESULT STDMETHODCALLTYPE SetPreview(HDC dc, LONG left, LONG top, LONG width, LONG height,
+                                         LONG interval) override;
+    HRESULT STDMETHODCALLTYPE AddTextOverlay(LONG x, LONG y, BSTR text, BSTR fontFamily, LONG fontSize,
+                                             VARIANT_BOOL bold, VARIANT_BOOL italic,
+                                             VARIANT_BOOL underline, COLORREF textColor) override;
+    HRESULT STDMETHODCALLTYPE AddTextOverlayARGB(LONG x, LONG y, BSTR text, BSTR fontFamily,
+                                                 LONG fontSize, VARIANT_BOOL bold, VARIANT_BOOL italic,
+                                                 VARIANT_BOOL underline, BYTE red, BYTE green,
+                                                 BYTE blue, BYTE alpha) override;
+    HRESULT STDMETHODCALLTYPE AddImageOverlay(LONG x, LONG y, BSTR fileName) override;
+    HRESULT STDMETHODCALLTYPE GetOverlayCount(LONG* count) override;
+    HRESULT STDMETHODCALLTYPE RemoveOverlay(LONG index) override;
+    HRESULT STDMETHODCALLTYPE SetOverlayText(LONG index, BSTR text) override;
+    HRESULT STDMETHODCALLTYPE SetOverlayPosition(LONG index, LONG x, LONG y) override;
+    HRESULT STDMETHODCALLTYPE SetOverlayVisible(LONG index, VARIANT_BOOL visible) override;
+    HRESULT STDMETHODCALLTYPE ClearOverlays() override;
+    HRESULT STDMETHODCALLTYPE AddTextOverlayWithBackground(LONG x, LONG y, BSTR text, BSTR fontFamily,
+                                                           LONG fontSize, VARIANT_BOOL bold,
+                                                           VARIANT_BOOL italic, VARIANT_BOOL underline,
+                                                           COLORREF textColor,
+                                                           COLORREF backgroundColor) override;
+    HRESULT STDMETHODCALLTYPE AddTextOverlayWithBackgroundARGB(
+        LONG x, LONG y, BSTR text, BSTR fontFamily, LONG fontSize, VARIANT_BOOL bold,
+        VARIANT_BOOL italic, VARIANT_BOOL underline, BYTE textRed, BYTE textGreen, BYTE textBlue,
+        BYTE textAlpha, BYTE backgroundRed, BYTE backgroundGreen, BYTE backgroundBlue,
+        BYTE backgroundAlpha) override;
+
+    // IVersionProperties
+    HRESULT STDMETHODCALLTYPE GetVersion(BSTR* version) override;
+    HRESULT STDMETHODCALLTYPE GetLastErrorText(BSTR* text) override;
+
+    // IStorageProperties
+    HRESULT STDMETHODCALLTYPE SetRegistryKeyPath(BSTR keyPath) override;
+    HRESULT STDMETHODCALLTYPE SetRegistryRootKey(LONG rootKey) override;
+    HRESULT STDMETHODCALLTYPE ResetRegistryLocation() override;
+    HRESULT STDMETHODCALLTYPE LoadSettingsFromRegistry() override;
+    HRESULT STDMETHODCALLTYPE SaveSettingsToRegistry() override;
+
+    // The graph the filter has joined, with a reference added; null outside one.
+    IFilterGraph* GetFilterGraph() const;
+    CVirtualCameraPin* Pin() const noexcept { return pin_; }
+    // A copy of the settings, for diagnostics and tests.
+    FilterSettings Settings();
+    RegistryLocation Location();
+
+private:
+    void UpdateCaptureGeometry();
+    HWND FindCaptureWindow() const;
+    void DefaultCaptureRect();
+
+    template <typename T, typename Out>
+    HRESULT Get(T FilterSettings::*field, Out* out);
+    HRESULT GetBool(bool FilterSettings::*field, VARIANT_BOOL* out);
+    HRESULT GetText(std::wstring FilterSettings::*field, BSTR* out);
+    template <typename Change>
+    HRESULT Update(Change change);
+    HRESULT Reject(const wchar_t* format, long value);
+    HRESULT PointerError();
+
+    CVirtualCameraPin* pin_ = nullptr;
+    dshow::CCritSec settingsLock_;
+    RegistryLocation location_;
+    FilterSettings settings_;
+    GdiplusSession gdiplus_;
+    OverlayList overlays_;
+};
+
+}  // namespace lumaren

@@ -1,0 +1,35 @@
+// The module's five exports.
+#include <windows.h>
+
+#include "directshow/class_factory.h"
+#include "directshow/registration.h"
+#include "server/class_table.h"
+#include "server/filter_registration.h"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        DisableThreadLibraryCalls(instance);
+        dshow::RunInitRoutines(lumaren::ModuleClassTable(), true);
+    } else if (reason == DLL_PROCESS_DETACH) {
+        dshow::RunInitRoutines(lumaren::ModuleClassTable(), false);
+    }
+    return TRUE;
+}
+
+extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+    return dshow::GetClassObject(lumaren::ModuleClassTable(), clsid, riid, ppv);
+}
+
+extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() { return dshow::CanUnloadNow(); }
+
+extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() {
+    const HRESULT hr = lumaren::RegisterFilterWithMapper();
+    if (FAILED(hr)) return hr;
+    return dshow::AMovieDllRegisterServer2(lumaren::ModuleClassTable(), TRUE);
+}
+
+extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() {
+    const HRESULT hr = lumaren::UnregisterFilterFromMapper();
+    if (FAILED(hr)) return hr;
+    return dshow::AMovieDllRegisterServer2(lumaren::ModuleClassTable(), FALSE);
+}

@@ -1,0 +1,82 @@
+#include "stream/capture_resources.h"
+
+#include <cstring>
+
+#include "stream/output_format.h"
+
+namespace lumaren {
+
+void MaskRectList::Apply(const MaskRequest& request) {
+    if (request.IsClear()) {
+        rects_.clear();
+        rects_.shrink_to_fit();
+        return;
+    }
+    if (!request.IsAdd()) return;
+    // The array never grows past this many rectangles.
+    if (rects_.size() >= 0x7FFFFFF) return;
+    const RECT r{request.left, request.top, request.left + request.width,
+                 request.top + request.height};
+    try {
+        rects_.push_back(r);
+    } catch (...) {
+        // A rectangle that cannot be stored is dropped.
+    }
+}
+
+void MaskRectList::SetColour(COLORREF colour) { brush_.reset(CreateSolidBrush(colour)); }
+
+void MaskRectList::Draw(HDC surface) const {
+    if (!brush_) return;
+    for (const RECT& r : rects_) FillRect(surface, &r, brush_.get());
+}
+
+CaptureSurfaces::CaptureSurfaces()
+    : screen(dshow::WindowDc::Of(GetDesktopWindow())),
+      output(CreateCompatibleDC(nullptr)),
+      scratch(CreateCompatibleDC(nullptr)),
+      window(CreateCompatibleDC(nullptr)) {
+    for (HDC dc : {output.get(), scratch.get(), window.get()})
+        if (dc) SelectObject(dc, GetStockObject(NULL_BRUSH));
+    if (output) SetStretchBltMode(output.get(), HALFTONE);
+}
+
+int CaptureSurfaces::ScreenBitsPerPixel() const noexcept {
+    return screen ? GetDeviceCaps(screen.get(), BITSPIXEL) : 32;
+}
+
+void CaptureSurfaces::Select(HDC dc, dshow::UniqueBitmap& slot, HBITMAP bitmap) {
+    // Without a new bitmap a 1x1 one takes the place, so the old one is
+    // deselected and can be deleted.
+    if (!bitmap) bitmap = CreateBitmap(1, 1, 1, 1, nullptr);
+    if (dc && bitmap) SelectObject(dc, bitmap);
+    slot.reset(bitmap);
+}
+
+HBITMAP CreateFrameBitmap(const BITMAPINFOHEADER& header, const BYTE* colours, size_t colourBytes,
+                          int32_t width, int32_t height, BYTE** bits, size_t* bytes) {
+    *bits = nullptr;
+    *bytes = 0;
+    const std::optional<uint32_t> size = FrameBytes(width, height, header.biBitCount);
+    if (!size) return nullptr;
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[256];
+    } info{};
+    info.header = header;
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = width;
+    info.header.biHeight = height;
+    info.header.biSizeImage = *size;
+    if (colours && colourBytes)
+        std::memcpy(info.colours, colours, colourBytes < sizeof(info.colours) ? colourBytes : sizeof(info.colours));
+    void* pixels = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                      &pixels, nullptr, 0);
+    if (!bitmap) return nullptr;
+    *bits = static_cast<BYTE*>(pixels);
+    *bytes = *size;
+    return bitmap;
+}
+
+}  // namespace lumaren

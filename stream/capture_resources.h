@@ -1,0 +1,107 @@
+// What the pin keeps ready for producing frames: device contexts and bitmaps,
+// the applied copies of the settings, the captured window and the mask
+// rectangles.
+#pragma once
+
+#include <windows.h>
+#include <strmif.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "decorations/screenshots.h"
+#include "directshow/win32_handles.h"
+#include "filter/capture_geometry.h"
+
+namespace lumaren {
+
+class OverlayList;
+
+struct AppliedSettings {
+    ScreenArea capture{0, 0, 640, 480};
+    int32_t frameWindowWidth = 640;
+    int32_t frameWindowHeight = 480;
+    ScreenArea crop{0, 0, 640, 480};
+    bool cropOn = false;
+    int32_t outputWidth = 640;
+    int32_t outputHeight = 480;
+    bool followMouse = false;
+    bool printWindowContents = false;
+    bool scalingNeeded = false;
+    bool captureMouseCursor = false;
+    bool animateMouseButtons = false;
+    bool animateMouseClicks = false;
+    bool showMouseHotSpot = false;
+    bool keepAspectRatio = true;
+    bool captureTransparentControls = false;
+    int32_t mouseSpotRadius = 60;
+    float fps = kDefaultFps;
+    REFERENCE_TIME frameDuration = 0;
+    int32_t frameWindowMode = 0;
+    int32_t frameWindowBorderWidth = 3;
+    COLORREF frameWindowColor = 0x000000FF;
+    ScreenshotSettings screenshots;
+    HDC previewDC = nullptr;
+    int32_t previewInterval = 30;
+    RECT previewRect{0, 0, 0, 0};
+    int32_t previewWidth = 0;
+    int32_t previewHeight = 0;
+    OverlayList* overlays = nullptr;
+};
+
+// The window being captured, while the geometry names a live one.
+struct CapturedWindow {
+    HWND handle = nullptr;
+    RECT rect{0, 0, 0, 0};
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t refreshCounter = 31;
+};
+
+// Rectangles blanked on every frame, in working-surface coordinates.
+class MaskRectList {
+public:
+    // Clears on a clear request, appends on an add request.
+    void Apply(const MaskRequest& request);
+    void SetColour(COLORREF colour);
+    void Draw(HDC surface) const;
+    const std::vector<RECT>& Rects() const noexcept { return rects_; }
+    size_t Capacity() const noexcept { return rects_.capacity(); }
+
+private:
+    std::vector<RECT> rects_;
+    dshow::UniqueBrush brush_;
+};
+
+// The four device contexts of the pin and the bitmaps selected into them.
+// Bitmaps are declared first so that the contexts go first on destruction,
+// which frees the bitmaps from their selection.
+struct CaptureSurfaces {
+    dshow::UniqueBitmap outputBitmap;
+    dshow::UniqueBitmap scratchBitmap;
+    dshow::UniqueBitmap windowBitmap;
+    dshow::WindowDc screen;
+    dshow::UniqueDc output;
+    dshow::UniqueDc scratch;
+    dshow::UniqueDc window;
+    BYTE* outputBits = nullptr;
+    size_t outputBytes = 0;
+    int32_t scratchWidth = 0;
+    int32_t scratchHeight = 0;
+    int32_t windowWidth = 0;  // 0: the window surface has no picture bitmap
+    int32_t windowHeight = 0;
+
+    CaptureSurfaces();
+    int ScreenBitsPerPixel() const noexcept;
+    // Replaces the bitmap selected into dc, deleting the one before.
+    static void Select(HDC dc, dshow::UniqueBitmap& slot, HBITMAP bitmap);
+};
+
+// A DIB section of the header's format (with the masks or colour table that
+// follow it in a VIDEOINFO block) at width x height; null when the size
+// cannot be represented.
+HBITMAP CreateFrameBitmap(const BITMAPINFOHEADER& header, const BYTE* colours, size_t colourBytes,
+                          int32_t width, int32_t height, BYTE** bits, size_t* bytes);
+
+}  // namespace lumaren

@@ -1,0 +1,174 @@
+// Composing one frame: the screen (or the window's own picture), masks,
+// cursor, scaling, overlays and caption, copied into the sample.
+#include "stream/virtual_camera_pin.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "decorations/overlay_list.h"
+#include "stream/frame_geometry.h"
+
+namespace lumaren {
+
+// Stream time for a stream that has no clock to read.
+REFERENCE_TIME MonotonicTime() {
+    static const LONGLONG frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f.QuadPart;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<REFERENCE_TIME>(static_cast<double>(now.QuadPart) * 10000000.0 /
+                                       static_cast<double>(frequency));
+}
+
+void CVirtualCameraPin::StampSampleTimes(IMediaSample* sample) {
+    REFERENCE_TIME now = 0;
+    if (clock_)
+        clock_->GetTime(&now);
+    else
+        now = MonotonicTime();
+    const REFERENCE_TIME t = now - streamBaseTime_;
+    frameStartTime_ = t;
+    REFERENCE_TIME end = t + applied_.frameDuration;
+    sample->SetTime(&frameStartTime_, &end);
+    sample->SetSyncPoint(TRUE);
+    lastSampleEnd_ = end;
+}
+
+void CVirtualCameraPin::CaptureWindowPicture(HDC working, POINT& offset, DWORD rop, POINT& origin) {
+    const AppliedSettings& a = applied_;
+    if (++window_.refreshCounter > 30) {
+        RefreshWindowRect();
+        window_.refreshCounter = 0;
+    }
+    const CopySize copy = WindowCopySize(window_.width, window_.height, a.cropOn, a.crop.width,
+                                         a.crop.height);
+    const POINT cropOffset = a.cropOn ? POINT{a.crop.left, a.crop.top} : POINT{0, 0};
+    const POINT corner{window_.rect.left + cropOffset.x, window_.rect.top + cropOffset.y};
+
+    if (a.frameWindowMode != 0 && frameWindow_.HasRecord()) {
+        if (copy.width != applied_.frameWindowWidth && copy.height != applied_.frameWindowHeight) {
+            applied_.frameWindowWidth = copy.width;
+            applied_.frameWindowHeight = copy.height;
+            frameWindow_.NoteSize(copy.width, copy.height);
+        }
+        frameWindow_.MoveFrameWindow(corner.x, corner.y);
+    }
+    if (!a.scalingNeeded) offset = CenteredOffset(a.outputWidth, a.outputHeight, copy.width, copy.height);
+    PatBlt(working, 0, 0, a.outputWidth, a.outputHeight, BLACKNESS);
+
+    if (a.printWindowContents) {
+        if (offset.x == 0 && offset.y == 0 && copy.width == window_.width &&
+            copy.height == window_.height) {
+            StampSampleTimes(currentSample_);
+            PrintWindow(window_.handle, working, PW_CLIENTONLY);
+        } else {
+            // The whole window is rendered, so a crop can start anywhere in it.
+            if (surfaces_.windowWidth != window_.width || surfaces_.windowHeight != window_.height) {
+                HBITMAP bitmap =
+                    CreateCompatibleBitmap(surfaces_.output.get(), window_.width, window_.height);
+                CaptureSurfaces::Select(surfaces_.window.get(), surfaces_.windowBitmap, bitmap);
+                SelectObject(surfaces_.window.get(), GetStockObject(NULL_BRUSH));
+                surfaces_.windowWidth = bitmap ? window_.width : 0;
+                surfaces_.windowHeight = bitmap ? window_.height : 0;
+            }
+            StampSampleTimes(currentSample_);
+            PrintWindow(window_.handle, surfaces_.window.get(), PW_CLIENTONLY);
+            BitBlt(working, offset.x, offset.y, copy.width, copy.height, surfaces_.window.get(),
+                   cropOffset.x, cropOffset.y, rop);
+        }
+    } else {
+        StampSampleTimes(currentSample_);
+        BitBlt(working, offset.x, offset.y, copy.width, copy.height, surfaces_.screen.get(), corner.x,
+               corner.y, rop);
+    }
+    origin = corner;
+}
+
+HRESULT CVirtualCameraPin::FillBuffer(IMediaSample* sample) {
+    // The clock's tick paces the frame; a waiting command (a stop) does not
+    // wait for the next tick.
+    HANDLE waits[2] = {frameSemaphore_ ? frameSemaphore_.get() : pacingTimer_.get(), CommandEvent()};
+    if (waits[0]) WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+
+    dshow::CAutoLock state(lock_);
+    if (!sample) return E_POINTER;
+    BYTE* buffer = nullptr;
+    const HRESULT hr = sample->GetPointer(&buffer);
+    if (FAILED(hr)) return hr;
+    dshow::CAutoLock pin(&pinLock_);
+    const long size = sample->GetSize();
+    currentSample_ = sample;
+
+    const AppliedSettings& a = applied_;
+    const DWORD rop = a.captureTransparentControls ? (SRCCOPY | CAPTUREBLT) : SRCCOPY;
+    HDC working = a.scalingNeeded ? surfaces_.scratch.get() : surfaces_.output.get();
+    POINT offset = a.scalingNeeded ? POINT{0, 0}
+                                   : CenteredOffset(a.outputWidth, a.outputHeight, a.capture.width,
+                                                    a.capture.height);
+
+    if (a.overlays && a.overlays->Count() > 0) {
+        const RECT whole{0, 0, a.outputWidth, a.outputHeight};
+        FillRect(surfaces_.output.get(), &whole, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    }
+
+    // A captured window that has gone falls back to the capture rectangle.
+    if (window_.handle && !IsWindow(window_.handle)) window_.handle = nullptr;
+
+    POINT origin{a.capture.left, a.capture.top};
+    if (a.followMouse) {
+        POINT cursor{0, 0};
+        GetCursorPos(&cursor);
+        origin = FollowMouseOrigin(cursor, a.capture.width, a.capture.height, virtualScreen_);
+        if (a.frameWindowMode != 0 && frameWindow_.HasRecord())
+            frameWindow_.MoveFrameWindow(origin.x, origin.y);
+        StampSampleTimes(sample);
+        BitBlt(working, offset.x, offset.y, a.capture.width, a.capture.height, surfaces_.screen.get(),
+               origin.x, origin.y, rop);
+    } else if (window_.handle) {
+        CaptureWindowPicture(working, offset, rop, origin);
+    } else {
+        StampSampleTimes(sample);
+        BitBlt(working, offset.x, offset.y, a.capture.width, a.capture.height, surfaces_.screen.get(),
+               a.capture.left, a.capture.top, rop);
+    }
+
+    masks_.Draw(working);
+
+    if (a.captureMouseCursor) {
+        CURSORINFO cursor{};
+        cursor.cbSize = sizeof(cursor);
+        if (GetCursorInfo(&cursor) && cursor.flags == CURSOR_SHOWING)
+            cursor_.DrawMouseCursor(working, {origin.x - offset.x, origin.y - offset.y}, cursor);
+    }
+
+    if (a.scalingNeeded) {
+        int32_t sw = a.capture.width;
+        int32_t sh = a.capture.height;
+        if (window_.handle) {
+            sw = a.cropOn ? a.crop.width : window_.width;
+            sh = a.cropOn ? a.crop.height : window_.height;
+        }
+        if (a.keepAspectRatio) {
+            const StretchTarget t = FitKeepingAspect(sw, sh, a.outputWidth, a.outputHeight);
+            StretchBlt(surfaces_.output.get(), t.x, t.y, t.width, t.height, surfaces_.scratch.get(), 0,
+                       0, sw, sh, SRCCOPY);
+        } else {
+            StretchBlt(surfaces_.output.get(), 0, 0, a.outputWidth, a.outputHeight,
+                       surfaces_.scratch.get(), 0, 0, sw, sh, SRCCOPY);
+        }
+    }
+
+    if (a.overlays) a.overlays->DrawAll(surfaces_.output.get(), frameStartTime_);
+    caption_.Draw(surfaces_.output.get(), frameStartTime_);
+
+    GdiFlush();
+    if (buffer && surfaces_.outputBits && size > 0)
+        memcpy(buffer, surfaces_.outputBits, std::min(static_cast<size_t>(size), surfaces_.outputBytes));
+    currentSample_ = nullptr;
+    return S_OK;
+}
+
+}  // namespace lumaren

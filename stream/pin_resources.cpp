@@ -1,0 +1,144 @@
+// Applying a new geometry to the pin and remaking its bitmaps for a new format.
+#include "stream/virtual_camera_pin.h"
+
+#include "stream/output_format.h"
+
+namespace lumaren {
+
+void CVirtualCameraPin::ApplyCaptureGeometry(const CaptureGeometry& g) {
+    dshow::CAutoLock lock(lock_);
+    AppliedSettings& a = applied_;
+    a.capture = {g.CaptureLeft, g.CaptureTop, g.CaptureWidth, g.CaptureHeight};
+    a.frameWindowWidth = g.CaptureWidth;
+    a.frameWindowHeight = g.CaptureHeight;
+    a.crop = {g.CropRectLeft, g.CropRectTop, g.CropRectWidth, g.CropRectHeight};
+    a.cropOn = g.CropRectEnabled;
+
+    // A size no frame can have keeps the size the pin delivers now.
+    const FrameSize requested = RequestedOutputSize(g);
+    if (IsRepresentableFrame(requested.width, requested.height)) {
+        a.outputWidth = requested.width;
+        a.outputHeight = requested.height;
+    }
+
+    a.followMouse = g.FollowMouse;
+    a.printWindowContents = g.PrintWindowContents;
+    a.captureMouseCursor = g.CaptureMouseCursor;
+    a.animateMouseButtons = g.AnimateMouseButtons;
+    a.animateMouseClicks = g.AnimateMouseClicks;
+    a.showMouseHotSpot = g.ShowMouseHotSpot;
+    a.keepAspectRatio = g.KeepAspectRatio;
+    a.captureTransparentControls = g.CaptureTransparentControls;
+
+    a.mouseSpotRadius = g.MouseSpotRadius;
+    a.frameWindowMode = g.FrameWindowMode;
+    a.frameWindowBorderWidth = g.FrameWindowBorderWidth;
+    a.frameWindowColor = g.FrameWindowColor;
+    a.screenshots = {g.ScreenshotSavingMode, g.ScreenshotImageFormat, g.ScreenshotOutputFolder,
+                     g.ScreenshotTimerPeriod};
+    a.previewDC = g.PreviewDC;
+    a.previewInterval = g.PreviewInterval;
+    a.previewRect = g.PreviewRect;
+    a.previewWidth = g.PreviewWidth;
+    a.previewHeight = g.PreviewHeight;
+    a.overlays = g.Overlays;
+
+    CursorSettings cursor;
+    cursor.animateMouseButtons = g.AnimateMouseButtons;
+    cursor.animateMouseClicks = g.AnimateMouseClicks;
+    cursor.showMouseHotSpot = g.ShowMouseHotSpot;
+    cursor.leftClickColor = g.MouseCursorLeftClickAnimationColor;
+    cursor.rightClickColor = g.MouseCursorRightClickAnimationColor;
+    cursor.hotSpotColor = g.MouseHotSpotColor;
+    cursor.animationDuration = g.MouseAnimationDuration;
+    cursor.spotRadius = g.MouseSpotRadius;
+    cursor.fps = g.FPS;
+    cursor_.ApplyCursorSettings(cursor);
+    masks_.SetColour(g.MaskColor);
+
+    if (g.TargetWindow && IsWindow(g.TargetWindow)) {
+        window_.handle = g.TargetWindow;
+        RefreshWindowRect();
+    } else {
+        window_.handle = nullptr;
+    }
+
+    a.scalingNeeded = a.capture.width != a.outputWidth || a.capture.height != a.outputHeight;
+    a.fps = g.FPS;
+    a.frameDuration = FrameDuration(g.FPS);
+    BuildCurrentMediaType(mt_, a.outputWidth, a.outputHeight, surfaces_.ScreenBitsPerPixel(), a.fps);
+
+    caption_.Apply(g.CaptionText, a.outputWidth, a.outputHeight, surfaces_.output.get());
+    masks_.Apply(g.MaskRect);
+}
+
+void CVirtualCameraPin::RefreshWindowRect() {
+    WINDOWINFO info{};
+    info.cbSize = sizeof(info);
+    if (!window_.handle || !GetWindowInfo(window_.handle, &info)) return;
+    window_.rect = info.rcWindow;
+    window_.width = info.rcWindow.right - info.rcWindow.left;
+    window_.height = info.rcWindow.bottom - info.rcWindow.top;
+}
+
+void CVirtualCameraPin::RebuildSurfaces() {
+    dshow::CAutoLock lock(lock_);
+    const VIDEOINFOHEADER* info = mt_.VideoInfo();
+    if (!info) return;
+    const BYTE* colours = mt_.pbFormat + sizeof(VIDEOINFOHEADER);
+    const size_t colourBytes = mt_.cbFormat - sizeof(VIDEOINFOHEADER);
+    const BITMAPINFOHEADER& header = info->bmiHeader;
+
+    BYTE* bits = nullptr;
+    size_t bytes = 0;
+    HBITMAP output = CreateFrameBitmap(header, colours, colourBytes, header.biWidth, header.biHeight,
+                                       &bits, &bytes);
+    CaptureSurfaces::Select(surfaces_.output.get(), surfaces_.outputBitmap, output);
+    surfaces_.outputBits = output ? bits : nullptr;
+    surfaces_.outputBytes = output ? bytes : 0;
+
+    if (applied_.scalingNeeded) RebuildScratchSurface();
+
+    // The window picture is remade at the then captured size when next needed.
+    CaptureSurfaces::Select(surfaces_.window.get(), surfaces_.windowBitmap, nullptr);
+    surfaces_.windowWidth = 0;
+    surfaces_.windowHeight = 0;
+    SelectObject(surfaces_.output.get(), GetStockObject(NULL_BRUSH));
+    SetStretchBltMode(surfaces_.output.get(), HALFTONE);
+}
+
+void CVirtualCameraPin::RebuildScratchSurface() {
+    const VIDEOINFOHEADER* info = mt_.VideoInfo();
+    if (!info) return;
+    int32_t width = applied_.capture.width;
+    int32_t height = applied_.capture.height;
+    if (window_.handle && !(width > 1 && height > 1)) {
+        width = window_.width;
+        height = window_.height;
+    }
+    BYTE* bits = nullptr;
+    size_t bytes = 0;
+    HBITMAP scratch = CreateFrameBitmap(info->bmiHeader, mt_.pbFormat + sizeof(VIDEOINFOHEADER),
+                                        mt_.cbFormat - sizeof(VIDEOINFOHEADER), width, height, &bits,
+                                        &bytes);
+    CaptureSurfaces::Select(surfaces_.scratch.get(), surfaces_.scratchBitmap, scratch);
+    surfaces_.scratchWidth = scratch ? width : 0;
+    surfaces_.scratchHeight = scratch ? height : 0;
+    SelectObject(surfaces_.scratch.get(), GetStockObject(NULL_BRUSH));
+}
+
+FrameFormat CVirtualCameraPin::CurrentFrameFormat() const {
+    FrameFormat format;
+    const VIDEOINFOHEADER* info = mt_.VideoInfo();
+    if (!info) return format;
+    format.header = info->bmiHeader;
+    const size_t extra = mt_.cbFormat - sizeof(VIDEOINFOHEADER);
+    const BYTE* after = mt_.pbFormat + sizeof(VIDEOINFOHEADER);
+    if (format.header.biCompression == BI_BITFIELDS && extra >= sizeof(format.masks))
+        memcpy(format.masks, after, sizeof(format.masks));
+    if (format.header.biBitCount == 8)
+        memcpy(format.palette, after, extra < sizeof(format.palette) ? extra : sizeof(format.palette));
+    return format;
+}
+
+}  // namespace lumaren

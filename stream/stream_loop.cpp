@@ -1,0 +1,185 @@
+// The stream thread: pacing by the graph's clock, producing and delivering
+// samples, reconnecting after a format change, and the side jobs of the loop.
+#include "stream/virtual_camera_pin.h"
+
+#include "filter/virtual_camera_filter.h"
+#include "stream/frame_geometry.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace lumaren {
+
+HRESULT CVirtualCameraPin::OnThreadCreate() {
+    dshow::CAutoLock pin(&pinLock_);
+    deliveredFrameCount_ = 0;
+    lastSampleEnd_ = 0;
+    return S_OK;
+}
+
+HRESULT CVirtualCameraPin::SetUpPacing() {
+    if (!clock_) {
+        // The clock the graph gave the filter: asking the graph itself from
+        // this thread could wait on a graph that waits for this thread.
+        clock_.Attach(filter_->SyncSource());
+        if (!clock_)
+            CoCreateInstance(CLSID_SystemClock, nullptr, CLSCTX_ALL, IID_IReferenceClock,
+                             reinterpret_cast<void**>(clock_.GetAddressOf()));
+    }
+    REFERENCE_TIME period = 0;
+    {
+        dshow::CAutoLock lock(lock_);
+        period = applied_.frameDuration;
+    }
+    if (clock_) {
+        frameSemaphore_.reset(CreateSemaphoreW(nullptr, 0, 0x7FFFFFFF, nullptr));
+        if (!frameSemaphore_) return HRESULT_FROM_WIN32(GetLastError());
+        clock_->GetTime(&streamBaseTime_);
+        const HRESULT hr = clock_->AdvisePeriodic(streamBaseTime_, period,
+                                                  reinterpret_cast<HSEMAPHORE>(frameSemaphore_.get()),
+                                                  &adviseCookie_);
+        if (SUCCEEDED(hr)) return S_OK;
+        adviseCookie_ = 0;
+        frameSemaphore_.reset();
+        clock_.Reset();
+    }
+    // No clock at all: a periodic timer paces and the counter stamps.
+    pacingTimer_.reset(CreateWaitableTimerW(nullptr, FALSE, nullptr));
+    if (!pacingTimer_) return HRESULT_FROM_WIN32(GetLastError());
+    streamBaseTime_ = MonotonicTime();
+    LARGE_INTEGER due;
+    due.QuadPart = 0;
+    const LONG periodMs = static_cast<LONG>(period / 10000 > 0 ? period / 10000 : 1);
+    if (!SetWaitableTimer(pacingTimer_.get(), &due, periodMs, nullptr, nullptr, FALSE))
+        return HRESULT_FROM_WIN32(GetLastError());
+    return S_OK;
+}
+
+void CVirtualCameraPin::EndPacing() {
+    if (clock_ && adviseCookie_) clock_->Unadvise(adviseCookie_);
+    adviseCookie_ = 0;
+    frameSemaphore_.reset();
+    if (pacingTimer_) CancelWaitableTimer(pacingTimer_.get());
+    pacingTimer_.reset();
+    if (frameWindow_.HasRecord()) frameWindow_.DestroyFrameWindow();
+    screenshots_.StopScreenshotWorker();
+}
+
+HRESULT CVirtualCameraPin::EndWithError(HRESULT result, bool usingPin) {
+    MarkRunTimeError();
+    DeliverEndOfStream();
+    filter_->NotifyEvent(EC_ERRORABORT, result, 0);
+    EndPacing();
+    if (usingPin) StopUsingOutputPin();
+    return result;
+}
+
+void CVirtualCameraPin::CopyPreview() {
+    dshow::CAutoLock lock(lock_);
+    const AppliedSettings& a = applied_;
+    if (!a.previewDC || !IsPreviewFrame(deliveredFrameCount_, a.previewInterval)) return;
+    const POINT at = PreviewOrigin(a.previewRect, a.previewWidth, a.previewHeight);
+    StretchBlt(a.previewDC, at.x, at.y, a.previewWidth, a.previewHeight, surfaces_.output.get(), 0, 0,
+               a.outputWidth, a.outputHeight, SRCCOPY);
+}
+
+HRESULT CVirtualCameraPin::DoBufferProcessingLoop() {
+    ScreenshotSettings screenshotSettings;
+    {
+        dshow::CAutoLock lock(lock_);
+        if (applied_.frameWindowMode != 0 && !frameWindow_.HasRecord())
+            frameWindow_.CreateFrameWindow(applied_.frameWindowWidth, applied_.frameWindowHeight,
+                                           applied_.frameWindowMode, applied_.frameWindowBorderWidth,
+                                           applied_.frameWindowColor);
+        screenshotSettings = applied_.screenshots;
+    }
+    const bool frameWindowFlag = frameWindow_.HasRecord();
+    OnThreadStartPlay();
+    HRESULT hr = SetUpPacing();
+    if (FAILED(hr)) return EndWithError(hr, false);
+    screenshots_.StartScreenshotWorker(screenshotSettings);
+
+    bool discontinuity = false;
+    for (;;) {
+        DWORD command = 0;
+        if (CheckRequest(&command)) {
+            if (command == CMD_STOP) {
+                EndPacing();
+                return S_FALSE;
+            }
+            Reply(command == CMD_PAUSE || command == CMD_RUN ? S_OK : static_cast<DWORD>(E_UNEXPECTED));
+            continue;
+        }
+        if (frameWindowFlag) {
+            MSG message;
+            if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+        FILTER_STATE state = State_Stopped;
+        filter_->GetState(0, &state);
+        if (state == State_Paused) {
+            Sleep(1);
+            continue;
+        }
+        hr = StartUsingOutputPin();
+        if (FAILED(hr)) return EndWithError(hr, false);
+
+        if (ReconnectNeeded()) {
+            IGraphConfig* config = GraphConfig();
+            if (config && StopEvent()) {
+                dshow::CMediaType first;
+                {
+                    dshow::CAutoLock lock(lock_);
+                    first.Set(mt_);
+                }
+                // Its result does not matter: the next sample is marked either way.
+                config->Reconnect(static_cast<IPin*>(this), nullptr, &first, nullptr, StopEvent(),
+                                  AM_GRAPH_CONFIG_RECONNECT_CACHE_REMOVED_FILTERS);
+            }
+            ClearReconnectNeeded();
+            discontinuity = true;
+        }
+
+        IMediaSample* sample = nullptr;
+        hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
+        if (FAILED(hr) || !sample) {
+            Sleep(1);
+            if (sample) sample->Release();
+            StopUsingOutputPin();
+            continue;
+        }
+        if (discontinuity) {
+            sample->SetDiscontinuity(TRUE);
+            discontinuity = false;
+        }
+        hr = FillBuffer(sample);
+        if (hr == S_FALSE) {
+            sample->Release();
+            DeliverEndOfStream();
+            EndPacing();
+            StopUsingOutputPin();
+            return S_OK;
+        }
+        if (hr != S_OK) {
+            sample->Release();
+            return EndWithError(hr, true);
+        }
+        {
+            dshow::CAutoLock lock(lock_);
+            screenshots_.CheckScreenshotTrigger(sample, applied_.screenshots, CurrentFrameFormat());
+        }
+        CopyPreview();
+        hr = Deliver(sample);
+        sample->Release();
+        ++deliveredFrameCount_;
+        if (hr != S_OK) {
+            EndPacing();
+            StopUsingOutputPin();
+            return S_OK;
+        }
+        StopUsingOutputPin();
+    }
+}
+
+}  // namespace lumaren

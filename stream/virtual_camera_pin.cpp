@@ -1,0 +1,154 @@
+#include "stream/virtual_camera_pin.h"
+
+#include <ksmedia.h>
+
+#include "filter/virtual_camera_filter.h"
+#include "stream/output_format.h"
+
+namespace lumaren {
+
+CVirtualCameraPin::CVirtualCameraPin(HRESULT* result, CVirtualCameraFilter* filter) noexcept
+    : CDynamicSourceStream(result, filter, L"Output"), filter_(filter) {
+    virtualScreen_ = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                      GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    applied_.frameDuration = FrameDuration(applied_.fps);
+    BuildCurrentMediaType(mt_, applied_.outputWidth, applied_.outputHeight,
+                          surfaces_.ScreenBitsPerPixel(), applied_.fps);
+}
+
+CVirtualCameraPin::~CVirtualCameraPin() {
+    // The thread uses everything below; it goes first.
+    StopThread();
+    frameWindow_.DestroyFrameWindow();
+    screenshots_.StopScreenshotWorker();
+}
+
+HRESULT STDMETHODCALLTYPE CVirtualCameraPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IAMStreamConfig) return GetInterface(static_cast<IAMStreamConfig*>(this), ppv);
+    if (riid == IID_IKsPropertySet) return GetInterface(static_cast<IKsPropertySet*>(this), ppv);
+    return CDynamicSourceStream::NonDelegatingQueryInterface(riid, ppv);
+}
+
+// --- Formats ---
+
+HRESULT CVirtualCameraPin::GetMediaType(int position, dshow::CMediaType* type) {
+    if (!type) return E_POINTER;
+    return BuildOfferedMediaType(position, applied_.outputWidth, applied_.outputHeight,
+                                 applied_.frameDuration, type);
+}
+
+HRESULT CVirtualCameraPin::GetMediaType(dshow::CMediaType* type) { return GetMediaType(0, type); }
+
+HRESULT CVirtualCameraPin::CheckMediaType(const dshow::CMediaType* type) {
+    if (!type) return E_POINTER;
+    return CheckOutputMediaType(*type, applied_.outputWidth, applied_.outputHeight);
+}
+
+HRESULT CVirtualCameraPin::SetMediaType(const dshow::CMediaType* type) {
+    if (!type) return E_POINTER;
+    dshow::CAutoLock lock(lock_);
+    if (type != &mt_ && FAILED(mt_.Set(*type))) return E_OUTOFMEMORY;
+    const VIDEOINFOHEADER* info = mt_.VideoInfo();
+    if (!info) return E_UNEXPECTED;
+    const WORD bits = info->bmiHeader.biBitCount;
+    const HRESULT result = (bits == 8 || bits == 16 || bits == 24 || bits == 32) ? S_OK : E_INVALIDARG;
+    RebuildSurfaces();
+    return result;
+}
+
+HRESULT CVirtualCameraPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
+    if (!allocator || !request) return E_POINTER;
+    dshow::CAutoLock lock(lock_);
+    const VIDEOINFOHEADER* info = mt_.VideoInfo();
+    if (!info) return E_UNEXPECTED;
+    const uint32_t bytes = SampleBytes(info->bmiHeader);
+    if (bytes == 0 || bytes > 0x7FFFFFFFu) return E_FAIL;
+    request->cBuffers = 1;
+    request->cbBuffer = static_cast<long>(bytes);
+    ALLOCATOR_PROPERTIES actual{};
+    const HRESULT hr = allocator->SetProperties(request, &actual);
+    if (FAILED(hr)) return hr;
+    return actual.cbBuffer < request->cbBuffer ? E_FAIL : S_OK;
+}
+
+// --- IAMStreamConfig ---
+
+HRESULT STDMETHODCALLTYPE CVirtualCameraPin::SetFormat(AM_MEDIA_TYPE* type) {
+    if (!type) return E_POINTER;
+    {
+        dshow::CAutoLock lock(lock_);
+        if (FAILED(mt_.Set(*type))) return E_OUTOFMEMORY;
+    }
+    IPin* connected = nullptr;
+    if (ConnectedTo(&connected) == S_OK && connected) {
+        if (IFilterGraph* graph = filter_->GetFilterGraph()) {
+            graph->Reconnect(static_cast<IPin*>(this));
+            graph->Release();
+        }
+        connected->Release();
+    }
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CVirtualCameraPin::GetFormat(AM_MEDIA_TYPE** type) {
+    if (!type) return E_POINTER;
+    dshow::CAutoLock lock(lock_);
+    *type = dshow::CreateMediaType(&mt_);
+    return *type ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT STDMETHODCALLTYPE CVirtualCameraPin::GetNumberOfCapabilities(int* count, int* size) {
+    if (!count || !size) return E_POINTER;
+    *count = 4;
+    *size = sizeof(VIDEO_STREAM_CONFIG_CAPS);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CVirtualCameraPin::GetStreamCaps(int, AM_MEDIA_TYPE** type, BYTE* caps) {
+    if (!type || !caps) return E_POINTER;
+    *type = nullptr;
+    dshow::CAutoLock lock(lock_);
+    dshow::CMediaType copy;
+    if (FAILED(copy.Set(mt_))) return E_OUTOFMEMORY;
+    ToStreamCapsType(copy, applied_.outputWidth, applied_.outputHeight,
+                     surfaces_.ScreenBitsPerPixel());
+    if (!copy.VideoInfo()) return E_OUTOFMEMORY;
+    AM_MEDIA_TYPE* result = dshow::CreateMediaType(&copy);
+    if (!result) return E_OUTOFMEMORY;
+    const VIDEO_STREAM_CONFIG_CAPS record = StreamCaps(applied_.outputWidth, applied_.outputHeight);
+    memcpy(caps, &record, sizeof(record));
+    *type = result;
+    return S_OK;
+}
+
+// --- IKsPropertySet ---
+
+HRESULT STDMETHODCALLTYPE CVirtualCameraPin::Set(REFGUID, DWORD, LPVOID, DWORD, LPVOID, DWORD) {
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE CVirtualCameraPin::Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data,
+                                                 DWORD dataSize, DWORD* returned) {
+    if (set != AMPROPSETID_Pin) return E_PROP_SET_UNSUPPORTED;
+    if (id != AMPROPERTY_PIN_CATEGORY) return E_PROP_ID_UNSUPPORTED;
+    if (!data && !returned) return E_POINTER;
+    if (returned) *returned = sizeof(GUID);
+    if (!data) return S_OK;
+    if (dataSize < sizeof(GUID)) return E_UNEXPECTED;
+    *static_cast<GUID*>(data) = PIN_CATEGORY_CAPTURE;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CVirtualCameraPin::QuerySupported(REFGUID set, DWORD id, DWORD* support) {
+    if (set != AMPROPSETID_Pin) return E_PROP_SET_UNSUPPORTED;
+    if (id != AMPROPERTY_PIN_CATEGORY) return E_PROP_ID_UNSUPPORTED;
+    if (support) *support = KSPROPERTY_SUPPORT_GET;
+    return S_OK;
+}
+
+void CVirtualCameraPin::RequestScreenshot(const std::wstring& fileName) {
+    screenshots_.Request(fileName);
+}
+
+}  // namespace lumaren

@@ -1,0 +1,117 @@
+// The filter's one output pin: offers uncompressed RGB at the configured
+// output size, composes each frame from the screen and delivers it at the
+// pace of the graph's clock.
+#pragma once
+
+#include <windows.h>
+#include <dshow.h>
+
+#include <atomic>
+#include <string>
+#include <wrl/client.h>
+
+#include "decorations/caption.h"
+#include "decorations/frame_window.h"
+#include "decorations/gdiplus_session.h"
+#include "decorations/mouse_cursor.h"
+#include "decorations/screenshots.h"
+#include "directshow/dynamic_source.h"
+#include "filter/capture_geometry.h"
+#include "stream/capture_resources.h"
+
+namespace lumaren {
+
+class CVirtualCameraFilter;
+
+// Stream time from the performance counter, for a stream without a clock.
+REFERENCE_TIME MonotonicTime();
+
+class CVirtualCameraPin final : public dshow::CDynamicSourceStream,
+                                public IAMStreamConfig,
+                                public IKsPropertySet {
+public:
+    CVirtualCameraPin(HRESULT* result, CVirtualCameraFilter* filter) noexcept;
+    ~CVirtualCameraPin() override;
+
+    DSHOW_DECLARE_IUNKNOWN
+    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    // IAMStreamConfig
+    HRESULT STDMETHODCALLTYPE SetFormat(AM_MEDIA_TYPE* type) override;
+    HRESULT STDMETHODCALLTYPE GetFormat(AM_MEDIA_TYPE** type) override;
+    HRESULT STDMETHODCALLTYPE GetNumberOfCapabilities(int* count, int* size) override;
+    HRESULT STDMETHODCALLTYPE GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps) override;
+
+    // IKsPropertySet
+    HRESULT STDMETHODCALLTYPE Set(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize,
+                                  LPVOID data, DWORD dataSize) override;
+    HRESULT STDMETHODCALLTYPE Get(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize,
+                                  LPVOID data, DWORD dataSize, DWORD* returned) override;
+    HRESULT STDMETHODCALLTYPE QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
+
+    // Formats.
+    HRESULT CheckMediaType(const dshow::CMediaType* type) override;
+    HRESULT SetMediaType(const dshow::CMediaType* type) override;
+    HRESULT GetMediaType(int position, dshow::CMediaType* type) override;
+    HRESULT GetMediaType(dshow::CMediaType* type) override;
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+
+    // Copies what frames need from a new geometry; under the filter's lock.
+    void ApplyCaptureGeometry(const CaptureGeometry& geometry);
+    // A one-shot screenshot of the next frame; an empty name is automatic.
+    void RequestScreenshot(const std::wstring& fileName);
+
+    // What the pin holds, for hosts' diagnostics and tests.
+    const AppliedSettings& Applied() const noexcept { return applied_; }
+    const MaskRectList& MaskRects() const noexcept { return masks_; }
+    const CapturedWindow& Captured() const noexcept { return window_; }
+    const Caption& CaptionState() const noexcept { return caption_; }
+    const MouseCursorDrawer& Cursor() const noexcept { return cursor_; }
+    const CaptureFrameWindow& FrameWindow() const noexcept { return frameWindow_; }
+    ScreenshotSaver& Screenshots() noexcept { return screenshots_; }
+    HDC OutputSurface() const noexcept { return surfaces_.output.get(); }
+    int32_t DeliveredFrameCount() const noexcept { return deliveredFrameCount_; }
+    REFERENCE_TIME FrameStartTime() const noexcept { return frameStartTime_; }
+
+protected:
+    HRESULT FillBuffer(IMediaSample* sample) override;
+    HRESULT OnThreadCreate() override;
+    HRESULT DoBufferProcessingLoop() override;
+
+private:
+    void RebuildSurfaces();
+    void RebuildScratchSurface();
+    void StampSampleTimes(IMediaSample* sample);
+    void RefreshWindowRect();
+    void CaptureWindowPicture(HDC working, POINT& offset, DWORD rop, POINT& origin);
+    void CopyPreview();
+    HRESULT SetUpPacing();
+    void EndPacing();
+    HRESULT EndWithError(HRESULT result, bool usingPin);
+    FrameFormat CurrentFrameFormat() const;
+
+    CVirtualCameraFilter* const filter_;
+    dshow::CCritSec pinLock_;
+    GdiplusSession gdiplus_;
+    CaptureSurfaces surfaces_;
+    ScreenArea virtualScreen_{};
+    AppliedSettings applied_{};
+    CapturedWindow window_{};
+    MaskRectList masks_;
+    MouseCursorDrawer cursor_;
+    Caption caption_;
+    CaptureFrameWindow frameWindow_;
+    ScreenshotSaver screenshots_;
+
+    Microsoft::WRL::ComPtr<IReferenceClock> clock_;
+    dshow::UniqueHandle frameSemaphore_;
+    dshow::UniqueHandle pacingTimer_;  // paces the stream when no clock can be had
+    DWORD_PTR adviseCookie_ = 0;
+    REFERENCE_TIME streamBaseTime_ = 0;
+    REFERENCE_TIME frameStartTime_ = 0;
+    REFERENCE_TIME lastSampleEnd_ = 0;
+    IMediaSample* currentSample_ = nullptr;  // the sample being filled
+    std::atomic<int32_t> deliveredFrameCount_{0};
+};
+
+}  // namespace lumaren

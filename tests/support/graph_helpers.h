@@ -1,0 +1,80 @@
+// Building and running DirectShow graphs in tests.
+#pragma once
+
+#include <windows.h>
+#include <dshow.h>
+#include <qedit.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+#include <wrl/client.h>
+
+namespace testing_support {
+
+using Microsoft::WRL::ComPtr;
+
+// The platform's grabber and renderer; their ids are not in the import libraries.
+extern const CLSID CLSID_TestSampleGrabber;
+extern const CLSID CLSID_TestNullRenderer;
+
+// The first pin of a filter with the given direction.
+ComPtr<IPin> FindPin(IBaseFilter* filter, PIN_DIRECTION direction);
+
+// Everything a grabber callback saw.
+struct GrabbedSample {
+    REFERENCE_TIME start = 0;
+    REFERENCE_TIME stop = 0;
+    bool hasTime = false;
+    bool discontinuity = false;
+    std::vector<BYTE> data;
+};
+
+class GrabberCallback final : public ISampleGrabberCB {
+public:
+    explicit GrabberCallback(bool keepData = false) : keepData_(keepData) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE SampleCB(double time, IMediaSample* sample) override;
+    HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, long) override { return S_OK; }
+
+    int Count() const { return count_.load(); }
+    std::vector<GrabbedSample> Samples();
+    // Waits until at least n samples arrived; false on time-out.
+    bool WaitFor(int n, DWORD milliseconds) const;
+
+private:
+    bool keepData_;
+    std::atomic<int> count_{0};
+    std::mutex lock_;
+    std::vector<GrabbedSample> samples_;
+};
+
+// source -> Sample Grabber -> Null Renderer in a new filter graph.
+struct GrabberGraph {
+    ComPtr<IGraphBuilder> graph;
+    ComPtr<IMediaControl> control;
+    ComPtr<IBaseFilter> grabberFilter;
+    ComPtr<ISampleGrabber> grabber;
+    ComPtr<IBaseFilter> renderer;
+    GrabberCallback callback{true};
+
+    // Adds the filters, connects them and installs the callback.
+    HRESULT Build(IBaseFilter* source, const AM_MEDIA_TYPE* grabberType = nullptr);
+    // The type the grabber's input was connected with.
+    HRESULT ConnectedType(AM_MEDIA_TYPE* type);
+    void Stop();
+    ~GrabberGraph();
+};
+
+// Threads of this process, from a Tool Help snapshot.
+int ProcessThreadCount();
+int ProcessHandleCount();
+
+// Pumps this thread's messages for the given time.
+void PumpMessages(DWORD milliseconds);
+
+}  // namespace testing_support

@@ -1,0 +1,43 @@
+// The built DLL as tests use it: its path, its exports, registration, and
+// reading the registry.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace testing_support {
+
+// LumarenScreenCapture.dll next to the running test program.
+std::wstring ModuleDllPath();
+
+class LoadedModule {
+public:
+    LoadedModule();
+    ~LoadedModule();
+    LoadedModule(const LoadedModule&) = delete;
+    LoadedModule& operator=(const LoadedModule&) = delete;
+
+    HMODULE Handle() const noexcept { return module_; }
+    HRESULT GetClassObject(REFCLSID clsid, REFIID riid, void** ppv) const;
+    HRESULT CanUnloadNow() const;
+    HRESULT Register() const;
+    HRESULT Unregister() const;
+
+private:
+    template <typename F>
+    F Export(const char* name) const {
+        return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+    }
+    HMODULE module_;
+};
+
+bool KeyExists(HKEY root, const std::wstring& path);
+std::optional<std::wstring> ReadString(HKEY root, const std::wstring& path, const wchar_t* name);
+void DeleteTree(HKEY root, const std::wstring& path);
+
+// "CLSID\{...}" of a class.
+std::wstring ClassKey(REFCLSID clsid);
+
+}  // namespace testing_support
