@@ -25,11 +25,9 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-updated=0
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   as_root apt-get update
-  updated=1
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
@@ -49,9 +47,10 @@ src_list=/etc/apt/sources.list.d/debian-src.sources
 if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
   echo "setup: adding deb-src entries"
   sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | as_root tee "$src_list" >/dev/null
-  updated=0
 fi
-[ "$updated" -eq 1 ] && apt-cache showsrc libpng1.6 >/dev/null 2>&1 || as_root apt-get update
+if ! apt-cache showsrc libpng1.6 2>/dev/null | grep -q '^Version:'; then
+  as_root apt-get update
+fi
 
 work="$third_party/libpng-src"
 mkdir -p "$work"
@@ -64,7 +63,7 @@ if [ -z "$src_dir" ]; then
     ok=0
     for v in $versions; do
       if apt-get source -q "libpng1.6=$v"; then ok=1; break; fi
-      rm -rf ./libpng1.6* 
+      rm -rf ./libpng1.6*
     done
     [ "$ok" -eq 1 ] || { echo "setup: could not fetch libpng1.6 sources" >&2; exit 1; }
   )

@@ -1,0 +1,171 @@
+// Self-registration of the DLL: class keys, the filter mapper's entry, and
+// what unregistering removes.
+#include <gtest/gtest.h>
+
+#include <dshow.h>
+
+#include <vector>
+#include <wrl/client.h>
+
+#include "LumarenScreenCapture.h"
+#include "tests/support/module_helpers.h"
+
+namespace {
+
+using Microsoft::WRL::ComPtr;
+using namespace testing_support;
+
+struct ClassCase {
+    const CLSID* clsid;
+    const wchar_t* name;
+};
+
+const ClassCase kClasses[] = {
+    {&CLSID_LumarenScreenCapture, L"Lumaren Screen Capturing Filter"},
+    {&CLSID_LumarenCaptureAreaPage, L"Screen Capturing Property Page"},
+    {&CLSID_LumarenVideoPage, L"Screen Capturing Property Page"},
+    {&CLSID_LumarenAboutPage, L"Screen Capturing Property Page"},
+};
+
+// The filter's entry in the legacy filter category: merit and pin flags
+// from its FilterData, or nothing when it is not there.
+struct MapperEntry {
+    std::wstring friendlyName;
+    DWORD merit = 0;
+    DWORD pins = 0;
+    DWORD firstPinFlags = 0;
+};
+
+std::optional<MapperEntry> FindInLegacyCategory() {
+    ComPtr<ICreateDevEnum> devices;
+    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                reinterpret_cast<void**>(devices.GetAddressOf()))))
+        return std::nullopt;
+    ComPtr<IEnumMoniker> monikers;
+    if (devices->CreateClassEnumerator(CLSID_LegacyAmFilterCategory, &monikers, 0) != S_OK)
+        return std::nullopt;
+    ComPtr<IMoniker> moniker;
+    while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+        ComPtr<IPropertyBag> bag;
+        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
+                                          reinterpret_cast<void**>(bag.GetAddressOf()))))
+            continue;
+        VARIANT clsid;
+        VariantInit(&clsid);
+        if (FAILED(bag->Read(L"CLSID", &clsid, nullptr))) continue;
+        CLSID read{};
+        const bool ours = clsid.vt == VT_BSTR && SUCCEEDED(CLSIDFromString(clsid.bstrVal, &read)) &&
+                          read == CLSID_LumarenScreenCapture;
+        VariantClear(&clsid);
+        if (!ours) continue;
+        MapperEntry entry;
+        VARIANT name;
+        VariantInit(&name);
+        if (SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR)
+            entry.friendlyName = name.bstrVal;
+        VariantClear(&name);
+        VARIANT data;
+        VariantInit(&data);
+        if (SUCCEEDED(bag->Read(L"FilterData", &data, nullptr)) && data.vt == (VT_ARRAY | VT_UI1)) {
+            BYTE* bytes = nullptr;
+            SafeArrayAccessData(data.parray, reinterpret_cast<void**>(&bytes));
+            const auto* words = reinterpret_cast<const DWORD*>(bytes);
+            // version, merit, pin count, reserved; then per pin a signature and its flags.
+            entry.merit = words[1];
+            entry.pins = words[2];
+            if (entry.pins > 0) entry.firstPinFlags = words[5];
+            SafeArrayUnaccessData(data.parray);
+        }
+        VariantClear(&data);
+        return entry;
+    }
+    return std::nullopt;
+}
+
+bool MapperMatchesVideoOutput() {
+    ComPtr<IFilterMapper2> mapper;
+    if (FAILED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                                reinterpret_cast<void**>(mapper.GetAddressOf()))))
+        return false;
+    const GUID outputTypes[2] = {MEDIATYPE_Video, GUID_NULL};
+    ComPtr<IEnumMoniker> found;
+    if (FAILED(mapper->EnumMatchingFilters(&found, 0, FALSE, MERIT_DO_NOT_USE, FALSE, 0, nullptr, nullptr,
+                                           nullptr, FALSE, TRUE, 1, outputTypes, nullptr, nullptr)))
+        return false;
+    ComPtr<IMoniker> moniker;
+    while (found->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+        ComPtr<IPropertyBag> bag;
+        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
+                                          reinterpret_cast<void**>(bag.GetAddressOf()))))
+            continue;
+        VARIANT clsid;
+        VariantInit(&clsid);
+        CLSID read{};
+        const bool ours = SUCCEEDED(bag->Read(L"CLSID", &clsid, nullptr)) && clsid.vt == VT_BSTR &&
+                          SUCCEEDED(CLSIDFromString(clsid.bstrVal, &read)) &&
+                          read == CLSID_LumarenScreenCapture;
+        VariantClear(&clsid);
+        if (ours) return true;
+    }
+    return false;
+}
+
+class Registration : public ::testing::Test {
+protected:
+    void TearDown() override { module.Unregister(); }
+    LoadedModule module;
+};
+
+TEST_F(Registration, WritesFourClassKeysAndTheMapperEntry) {
+    ASSERT_NE(module.Handle(), nullptr);
+    ASSERT_EQ(module.Register(), S_OK);
+    for (const ClassCase& c : kClasses) {
+        const std::wstring key = ClassKey(*c.clsid);
+        EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, key, nullptr).value_or(L"<missing>"), c.name);
+        const std::optional<std::wstring> server =
+            ReadString(HKEY_CLASSES_ROOT, key + L"\\InprocServer32", nullptr);
+        ASSERT_TRUE(server.has_value());
+        EXPECT_EQ(_wcsicmp(server->c_str(), ModuleDllPath().c_str()), 0) << *server;
+        EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, key + L"\\InprocServer32", L"ThreadingModel"), L"Both");
+    }
+    const std::optional<MapperEntry> entry = FindInLegacyCategory();
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->friendlyName, L"Lumaren Screen Capturing Filter");
+    EXPECT_EQ(entry->merit, static_cast<DWORD>(MERIT_DO_NOT_USE));
+    EXPECT_EQ(entry->pins, 1u);
+    EXPECT_NE(entry->firstPinFlags & REG_PINFLAG_B_OUTPUT, 0u) << "the one pin is an output";
+    EXPECT_TRUE(MapperMatchesVideoOutput()) << "found as a filter with a video output pin";
+}
+
+TEST_F(Registration, SecondRegistrationStillSucceeds) {
+    ASSERT_EQ(module.Register(), S_OK);
+    ASSERT_EQ(module.Register(), S_OK);
+    EXPECT_TRUE(FindInLegacyCategory().has_value());
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(CLSID_LumarenAboutPage)));
+}
+
+TEST_F(Registration, UnregisterRemovesEverything) {
+    ASSERT_EQ(module.Register(), S_OK);
+    ASSERT_EQ(module.Unregister(), S_OK);
+    for (const ClassCase& c : kClasses)
+        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(*c.clsid)));
+    EXPECT_FALSE(FindInLegacyCategory().has_value());
+}
+
+TEST_F(Registration, UnregisterWithoutMapperEntryFailsAndKeepsTheKeys) {
+    ASSERT_EQ(module.Register(), S_OK);
+    // Only the mapper's entry goes; the class keys stay.
+    ComPtr<IFilterMapper2> mapper;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                               reinterpret_cast<void**>(mapper.GetAddressOf())),
+              S_OK);
+    ASSERT_EQ(mapper->UnregisterFilter(&CLSID_LegacyAmFilterCategory, nullptr, CLSID_LumarenScreenCapture),
+              S_OK);
+    const HRESULT hr = module.Unregister();
+    EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+    for (const ClassCase& c : kClasses)
+        EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(*c.clsid)));
+    module.Register();
+}
+
+}  // namespace
