@@ -1,0 +1,98 @@
+#include "tests/support/test_windows.h"
+
+#include <map>
+
+#include "directshow/module_instance.h"
+#include "tests/support/graph_helpers.h"
+#include "tests/support/module_helpers.h"
+
+namespace testing_support {
+
+namespace {
+
+std::map<HWND, COLORREF>& FillColours() {
+    static std::map<HWND, COLORREF> colours;
+    return colours;
+}
+
+LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ERASEBKGND) {
+        auto found = FillColours().find(window);
+        if (found != FillColours().end()) {
+            RECT client;
+            GetClientRect(window, &client);
+            HBRUSH brush = CreateSolidBrush(found->second);
+            FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
+            DeleteObject(brush);
+            return 1;
+        }
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+TestWindow::TestWindow(const std::wstring& title, int x, int y, int width, int height,
+                       const std::wstring& className, DWORD style) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = &TestWindowProc;
+    windowClass.hInstance = dshow::ModuleInstance();
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = className.c_str();
+    RegisterClassW(&windowClass);
+    window_ = CreateWindowExW(0, className.c_str(), title.c_str(), style, x, y, width, height, nullptr,
+                              nullptr, dshow::ModuleInstance(), nullptr);
+    if (window_) {
+        ShowWindow(window_, SW_SHOWNOACTIVATE);
+        UpdateWindow(window_);
+    }
+}
+
+TestWindow::~TestWindow() {
+    if (window_) {
+        FillColours().erase(window_);
+        DestroyWindow(window_);
+    }
+}
+
+HWND TestWindow::AddChild(const wchar_t* className, const std::wstring& text, int x, int y, int width,
+                          int height) {
+    return CreateWindowExW(0, className, text.c_str(), WS_CHILD | WS_VISIBLE, x, y, width, height, window_,
+                           nullptr, dshow::ModuleInstance(), nullptr);
+}
+
+void TestWindow::Fill(COLORREF colour) {
+    FillColours()[window_] = colour;
+    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+HelperProcessWindow::HelperProcessWindow(const std::wstring& title, const std::wstring& className) {
+    std::wstring folder = ModuleDllPath();
+    folder.resize(folder.find_last_of(L"\\/") + 1);
+    std::wstring command = L"\"" + folder + L"lumaren_window_helper.exe\" \"" + title + L"\" \"" +
+                           className + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process_))
+        return;
+    for (int i = 0; i < 500 && !window_; ++i) {
+        window_ = FindWindowW(className.c_str(), title.c_str());
+        if (!window_) Sleep(10);
+    }
+}
+
+HelperProcessWindow::~HelperProcessWindow() {
+    if (window_) PostMessageW(window_, WM_CLOSE, 0, 0);
+    if (process_.hProcess) {
+        if (WaitForSingleObject(process_.hProcess, 5000) != WAIT_OBJECT_0)
+            TerminateProcess(process_.hProcess, 1);
+        CloseHandle(process_.hProcess);
+        CloseHandle(process_.hThread);
+    }
+}
+
+void PumpFor(DWORD milliseconds) { PumpMessages(milliseconds); }
+
+}  // namespace testing_support

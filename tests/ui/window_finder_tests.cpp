@@ -1,0 +1,110 @@
+// Searching and listing windows by title, class and program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/support/test_windows.h"
+#include "ui/window_finder.h"
+
+namespace {
+
+using lumaren::WindowFinder;
+using testing_support::HelperProcessWindow;
+using testing_support::TestWindow;
+
+std::wstring OwnProgramName() {
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring name(path);
+    return name.substr(name.find_last_of(L"\\/") + 1);
+}
+
+size_t CountEntries(const std::vector<std::wstring>& list, const std::wstring& entry) {
+    return static_cast<size_t>(std::count(list.begin(), list.end(), entry));
+}
+
+TEST(WindowFinder, TitleSearchIsAnExactCaseSensitivePart) {
+    TestWindow window(L"Lumaren Finder Alpha Quartz", 10, 10, 200, 100);
+    ASSERT_NE(window.Handle(), nullptr);
+    EXPECT_EQ(WindowFinder::FindWindowByTitle(L"Quartz"), window.Handle()) << "its last word";
+    EXPECT_EQ(WindowFinder::FindWindowByTitle(L"Finder Alpha"), window.Handle());
+    EXPECT_EQ(WindowFinder::FindWindowByTitle(L"lumaren finder alpha quartz"), nullptr);
+    EXPECT_EQ(WindowFinder::FindWindowByTitle(L"Lumaren Finder Alpha Quartz "), nullptr)
+        << "no trimming";
+}
+
+TEST(WindowFinder, EmptyPatternsFindNothing) {
+    TestWindow window(L"Lumaren Finder Anything", 10, 10, 200, 100);
+    EXPECT_EQ(WindowFinder::FindWindowByTitle(L""), nullptr);
+    EXPECT_EQ(WindowFinder::FindWindowByClass(L""), nullptr);
+}
+
+TEST(WindowFinder, AControlThatCarriesThePatternIsFoundItself) {
+    TestWindow dialog(L"Lumaren Finder Dialog", 10, 10, 300, 200);
+    HWND button = dialog.AddChild(L"BUTTON", L"Unique Button Zeppelin", 10, 10, 150, 30);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(WindowFinder::FindWindowByTitle(L"Button Zeppelin"), button);
+}
+
+TEST(WindowFinder, ChildrenOfAnUntitledTopLevelWindowAreNotSearched) {
+    TestWindow untitled(L"", 10, 10, 300, 200);
+    HWND child = untitled.AddChild(L"BUTTON", L"Hidden Child Marmalade", 10, 10, 150, 30);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(WindowFinder::FindWindowByTitle(L"Child Marmalade"), nullptr);
+}
+
+TEST(WindowFinder, ClassSearchMatchesPartOfALongerName) {
+    TestWindow window(L"Lumaren Class Window", 10, 10, 200, 100, L"LumarenFinderVeryLongClassName");
+    EXPECT_EQ(WindowFinder::FindWindowByClass(L"FinderVeryLong"), window.Handle());
+    EXPECT_EQ(WindowFinder::FindWindowByClass(L"finderverylong"), nullptr);
+}
+
+TEST(WindowFinder, ListsTitledTopLevelWindowsOncePerProgramAndTitle) {
+    TestWindow first(L"Lumaren Twin Title", 10, 10, 200, 100);
+    TestWindow second(L"Lumaren Twin Title", 30, 30, 200, 100);
+    HelperProcessWindow other(L"Lumaren Twin Title", L"LumarenHelperTwin");
+    ASSERT_NE(other.Handle(), nullptr);
+    TestWindow parent(L"Lumaren List Parent", 10, 10, 300, 200);
+    parent.AddChild(L"BUTTON", L"Lumaren Listed Child", 10, 10, 150, 30);
+
+    const std::vector<std::wstring> list = WindowFinder::ListTopLevelWindows();
+    EXPECT_EQ(CountEntries(list, OwnProgramName() + L": Lumaren Twin Title"), 1u);
+    EXPECT_EQ(CountEntries(list, L"lumaren_window_helper.exe: Lumaren Twin Title"), 1u)
+        << "the same title under another program is its own entry";
+    EXPECT_EQ(CountEntries(list, OwnProgramName() + L": Lumaren Listed Child"), 0u)
+        << "children are never listed";
+    for (const std::wstring& entry : list) EXPECT_NE(entry.find(L": "), std::wstring::npos) << entry;
+}
+
+TEST(WindowFinder, ProcessNames) {
+    TestWindow window(L"Lumaren Process Name", 10, 10, 200, 100);
+    EXPECT_EQ(WindowFinder::GetWindowProcessName(window.Handle()), OwnProgramName());
+    HelperProcessWindow other(L"Lumaren Helper Named", L"LumarenHelperNamed");
+    ASSERT_NE(other.Handle(), nullptr);
+    EXPECT_EQ(WindowFinder::GetWindowProcessName(other.Handle()), L"lumaren_window_helper.exe");
+    EXPECT_EQ(WindowFinder::GetWindowProcessName(reinterpret_cast<HWND>(0x7FFFFFF0)), L"??")
+        << "a window that does not exist has no program";
+}
+
+TEST(WindowFinder, StripProcessPrefix) {
+    const struct {
+        const wchar_t* entry;
+        const wchar_t* title;
+    } cases[] = {
+        {L"notepad.exe: Untitled - Notepad", L"Untitled - Notepad"},
+        {L"app.exe: Report: March", L"Report: March"},
+        {L"app.exe: ", L""},
+        {L"??: Lost", L"Lost"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WindowFinder::StripProcessPrefix(c.entry), c.title) << c.entry;
+}
+
+TEST(WindowFinder, UniqueEntries) {
+    std::vector<std::wstring> list;
+    lumaren::AddUniqueEntry(list, L"a.exe: x");
+    lumaren::AddUniqueEntry(list, L"a.exe: x");
+    lumaren::AddUniqueEntry(list, L"a.exe: X");
+    EXPECT_EQ(list.size(), 2u) << "whole-string, case-sensitive comparison";
+}
+
+}  // namespace
