@@ -1,0 +1,99 @@
+// Control methods called from many threads at once.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "tests/support/filter_helpers.h"
+
+namespace {
+
+using namespace testing_support;
+
+TEST(Concurrency, EightThreadsOfSettersAndGettersWhileTheSourceSizeIsRead) {
+    LocalFilter f;
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::vector<LONG> lastWritten(8, 0);
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            LONG value = 0;
+            while (!stop.load()) {
+                ++value;
+                HRESULT hr = S_OK;
+                LONG read = 0;
+                switch (t) {
+                case 0:
+                    hr = f.area->SetCaptureRectLeft(value);
+                    if (SUCCEEDED(hr)) hr = f.area->GetCaptureRectTop(&read);
+                    break;
+                case 1:
+                    hr = f.area->SetCaptureRectTop(value);
+                    break;
+                case 2:
+                    hr = f.area->SetCropRectWidth(value);
+                    if (SUCCEEDED(hr)) hr = f.area->AddMaskRect(1, 1, 2, 2);
+                    break;
+                case 3:
+                    hr = f.video->SetOutputWidth(320 + value % 640);
+                    break;
+                case 4:
+                    hr = f.video->SetMouseSpotRadius(2 + value % 50);
+                    if (SUCCEEDED(hr)) hr = f.video->GetMouseAnimationDuration(&read);
+                    break;
+                case 5: {
+                    Bstr caption(std::to_wstring(value).c_str());
+                    hr = f.video->SetCaptionText(caption.get());
+                    break;
+                }
+                case 6: {
+                    Bstr path((L"Software\\Lumaren\\Concurrency" + std::to_wstring(value % 3)).c_str());
+                    hr = f.storage->SetRegistryKeyPath(path.get());
+                    Bstr text;
+                    if (SUCCEEDED(hr)) hr = f.version->GetLastErrorText(text.put());
+                    break;
+                }
+                case 7:
+                    hr = f.area->SetCaptureAreaSource(value % 5);
+                    break;
+                }
+                if (FAILED(hr)) failures.fetch_add(1);
+                lastWritten[static_cast<size_t>(t)] = value;
+            }
+            CoUninitialize();
+        });
+    }
+    std::thread reader([&] {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        while (!stop.load()) {
+            LONG w = 0, h = 0;
+            if (FAILED(f.video->GetSourceSize(&w, &h))) failures.fetch_add(1);
+        }
+        CoUninitialize();
+    });
+
+    Sleep(3000);
+    stop = true;
+    for (std::thread& t : threads) t.join();
+    reader.join();
+
+    EXPECT_EQ(failures.load(), 0);
+    const lumaren::FilterSettings s = f.object->Settings();
+    EXPECT_EQ(s.CaptureRectLeft, lastWritten[0]);
+    EXPECT_EQ(s.CaptureRectTop, lastWritten[1]);
+    EXPECT_EQ(s.CropRectWidth, lastWritten[2]);
+    EXPECT_EQ(s.OutputWidth, 320 + lastWritten[3] % 640);
+    EXPECT_EQ(s.MouseSpotRadius, 2 + lastWritten[4] % 50);
+    EXPECT_EQ(s.CaptionText, std::to_wstring(lastWritten[5]));
+    EXPECT_EQ(s.CaptureAreaSource, lastWritten[7] % 5);
+    EXPECT_EQ(f.Pin().Applied().outputWidth, s.OutputWidth) << "the pin saw the last change";
+    EXPECT_EQ(f.Pin().MaskRects().Rects().size(), static_cast<size_t>(lastWritten[2]))
+        << "every mask request was handed over exactly once";
+    for (LONG written : lastWritten) EXPECT_GT(written, 10) << "every thread made progress";
+}
+
+}  // namespace
