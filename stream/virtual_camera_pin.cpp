@@ -64,7 +64,10 @@ HRESULT CVirtualCameraPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_
     if (!info) return E_UNEXPECTED;
     const uint32_t bytes = SampleBytes(info->bmiHeader);
     if (bytes == 0 || bytes > 0x7FFFFFFFu) return E_FAIL;
-    request->cBuffers = 1;
+    // Two buffers at least: a filter that copies into the same allocator
+    // (the platform's Smart Tee, which the capture graph builder inserts)
+    // would wait forever for a second one.
+    request->cBuffers = request->cBuffers > 2 ? request->cBuffers : 2;
     request->cbBuffer = static_cast<long>(bytes);
     ALLOCATOR_PROPERTIES actual{};
     const HRESULT hr = allocator->SetProperties(request, &actual);

@@ -73,8 +73,11 @@ public:
     int32_t DeliveredFrameCount() const noexcept { return deliveredFrameCount_; }
     REFERENCE_TIME FrameStartTime() const noexcept { return frameStartTime_; }
 
-protected:
+    // Composes one frame into the sample; the stream loop's step, callable
+    // on its own for benchmarks and tests.
     HRESULT FillBuffer(IMediaSample* sample) override;
+
+protected:
     HRESULT OnThreadCreate() override;
     HRESULT DoBufferProcessingLoop() override;
 

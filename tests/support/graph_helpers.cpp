@@ -43,6 +43,7 @@ HRESULT STDMETHODCALLTYPE GrabberCallback::SampleCB(double, IMediaSample* sample
     {
         std::lock_guard<std::mutex> guard(lock_);
         samples_.push_back(std::move(grabbed));
+        ticks_.push_back(GetTickCount());
     }
     count_.fetch_add(1);
     return S_OK;
@@ -51,6 +52,16 @@ HRESULT STDMETHODCALLTYPE GrabberCallback::SampleCB(double, IMediaSample* sample
 std::vector<GrabbedSample> GrabberCallback::Samples() {
     std::lock_guard<std::mutex> guard(lock_);
     return samples_;
+}
+
+GrabbedSample GrabberCallback::At(size_t index) {
+    std::lock_guard<std::mutex> guard(lock_);
+    return index < samples_.size() ? samples_[index] : GrabbedSample{};
+}
+
+std::vector<DWORD> GrabberCallback::ArrivalTicks() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return ticks_;
 }
 
 bool GrabberCallback::WaitFor(int n, DWORD milliseconds) const {

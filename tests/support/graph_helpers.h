@@ -41,16 +41,23 @@ public:
     HRESULT STDMETHODCALLTYPE SampleCB(double time, IMediaSample* sample) override;
     HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, long) override { return S_OK; }
 
+    // Whether the samples' bytes are kept (times and flags always are).
+    void KeepData(bool keep) { keepData_ = keep; }
     int Count() const { return count_.load(); }
+    // The sample with this index, once it has arrived.
+    GrabbedSample At(size_t index);
+    // When each sample arrived, by GetTickCount.
+    std::vector<DWORD> ArrivalTicks();
     std::vector<GrabbedSample> Samples();
     // Waits until at least n samples arrived; false on time-out.
     bool WaitFor(int n, DWORD milliseconds) const;
 
 private:
-    bool keepData_;
+    std::atomic<bool> keepData_;
     std::atomic<int> count_{0};
     std::mutex lock_;
     std::vector<GrabbedSample> samples_;
+    std::vector<DWORD> ticks_;
 };
 
 // source -> Sample Grabber -> Null Renderer in a new filter graph.

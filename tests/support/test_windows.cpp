@@ -1,5 +1,6 @@
 #include "tests/support/test_windows.h"
 
+#include <array>
 #include <map>
 
 #include "directshow/module_instance.h"
@@ -10,22 +11,41 @@ namespace testing_support {
 
 namespace {
 
-std::map<HWND, COLORREF>& FillColours() {
-    static std::map<HWND, COLORREF> colours;
+// Up to four colours per window, painted as quadrants (one colour fills all).
+std::map<HWND, std::array<COLORREF, 4>>& FillColours() {
+    static std::map<HWND, std::array<COLORREF, 4>> colours;
     return colours;
 }
 
+void PaintFill(HWND window, HDC dc) {
+    const std::array<COLORREF, 4>& colours = FillColours()[window];
+    RECT client;
+    GetClientRect(window, &client);
+    const LONG midX = client.right / 2;
+    const LONG midY = client.bottom / 2;
+    const RECT parts[4] = {{0, 0, midX, midY},
+                           {midX, 0, client.right, midY},
+                           {0, midY, midX, client.bottom},
+                           {midX, midY, client.right, client.bottom}};
+    for (int i = 0; i < 4; ++i) {
+        HBRUSH brush = CreateSolidBrush(colours[static_cast<size_t>(i)]);
+        FillRect(dc, &parts[i], brush);
+        DeleteObject(brush);
+    }
+}
+
 LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_ERASEBKGND) {
-        auto found = FillColours().find(window);
-        if (found != FillColours().end()) {
-            RECT client;
-            GetClientRect(window, &client);
-            HBRUSH brush = CreateSolidBrush(found->second);
-            FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
-            DeleteObject(brush);
-            return 1;
-        }
+    const bool filled = FillColours().count(window) != 0;
+    if (filled && (message == WM_ERASEBKGND || message == WM_PRINTCLIENT)) {
+        PaintFill(window, reinterpret_cast<HDC>(wParam));
+        return 1;
+    }
+    if (filled && message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        PaintFill(window, dc);
+        EndPaint(window, &paint);
+        return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -62,8 +82,11 @@ HWND TestWindow::AddChild(const wchar_t* className, const std::wstring& text, in
                            nullptr, dshow::ModuleInstance(), nullptr);
 }
 
-void TestWindow::Fill(COLORREF colour) {
-    FillColours()[window_] = colour;
+void TestWindow::Fill(COLORREF colour) { FillQuadrants(colour, colour, colour, colour); }
+
+void TestWindow::FillQuadrants(COLORREF topLeft, COLORREF topRight, COLORREF bottomLeft,
+                               COLORREF bottomRight) {
+    FillColours()[window_] = {topLeft, topRight, bottomLeft, bottomRight};
     RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 

@@ -22,10 +22,15 @@ public:
     HWND AddChild(const wchar_t* className, const std::wstring& text, int x, int y, int width, int height);
     // Fills the client area with one colour and keeps it painted so.
     void Fill(COLORREF colour);
+    // Four colours: top left, top right, bottom left, bottom right.
+    void FillQuadrants(COLORREF topLeft, COLORREF topRight, COLORREF bottomLeft, COLORREF bottomRight);
 
 private:
     HWND window_ = nullptr;
 };
+
+// A borderless window: its client area is the whole window.
+inline constexpr DWORD kPopupStyle = WS_POPUP;
 
 // A window of another program (lumaren_window_helper.exe); closed with the object.
 class HelperProcessWindow {

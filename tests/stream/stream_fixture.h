@@ -1,0 +1,68 @@
+// A filter made in this process, streaming into the platform's Sample
+// Grabber and Null Renderer, with frames read back as pixels.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "tests/support/filter_helpers.h"
+#include "tests/support/frame_pixels.h"
+#include "tests/support/graph_helpers.h"
+#include "tests/support/test_windows.h"
+
+namespace testing_support {
+
+class StreamTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The pointer's image would land in pixel checks.
+        f.video->SetCaptureMouseCursor(VARIANT_FALSE);
+        f.video->SetFPS(25.0f);
+        SetCursorPos(1919, 1079);
+    }
+
+    void Region(LONG left, LONG top, LONG width, LONG height) {
+        f.area->SetCaptureAreaSource(0);
+        f.area->SetCaptureRectLeft(left);
+        f.area->SetCaptureRectTop(top);
+        f.area->SetCaptureRectWidth(width);
+        f.area->SetCaptureRectHeight(height);
+    }
+    void Output(LONG width, LONG height) {
+        f.video->SetOutputWidth(width);
+        f.video->SetOutputHeight(height);
+    }
+
+    // Builds the graph and runs it; the type the grabber was connected with
+    // tells the frames' layout.
+    void Run() {
+        ASSERT_EQ(g.Build(f.filter.Get()), S_OK);
+        AM_MEDIA_TYPE type{};
+        ASSERT_EQ(g.ConnectedType(&type), S_OK);
+        const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
+        width = info->bmiHeader.biWidth;
+        height = info->bmiHeader.biHeight;
+        bits = info->bmiHeader.biBitCount;
+        frameBytes = info->bmiHeader.biSizeImage;
+        CoTaskMemFree(type.pbFormat);
+        ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+    }
+
+    // A frame taken after the screen settled: the n-th one delivered.
+    GrabbedSample Frame(int n = 3) {
+        EXPECT_TRUE(g.callback.WaitFor(n + 1, 10000)) << "frames did not arrive";
+        return g.callback.At(static_cast<size_t>(n));
+    }
+
+    COLORREF Pixel(const GrabbedSample& frame, int x, int y) const {
+        return FramePixel(frame.data, width, height, bits, x, y);
+    }
+
+    LocalFilter f;
+    GrabberGraph g;
+    int width = 0;
+    int height = 0;
+    int bits = 0;
+    DWORD frameBytes = 0;
+};
+
+}  // namespace testing_support
