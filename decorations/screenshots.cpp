@@ -52,8 +52,7 @@ void ScreenshotSaver::StopScreenshotWorker() {
 void ScreenshotSaver::Worker() {
     for (;;) {
         WaitForSingleObject(event_.get(), INFINITE);
-        const bool running = workerRunning_.load();
-        if (running && busy_.load()) {
+        if (workerRunning_.load() && busy_.load()) {
             if (fileFormat_ == 1)
                 WriteBmpFile(fileName_, frameFormat_, frameCopy_);
             else if (fileFormat_ == 0)
@@ -61,7 +60,9 @@ void ScreenshotSaver::Worker() {
         }
         ResetEvent(event_.get());
         busy_ = false;
-        if (!running) break;
+        // Read again after the reset: a stop that came while a file was
+        // written set the event before the reset cleared it.
+        if (!workerRunning_.load()) break;
     }
     frameCopy_.clear();
     frameCopy_.shrink_to_fit();

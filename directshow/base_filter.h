@@ -62,7 +62,7 @@ public:
     IFilterGraph* Graph() const noexcept { return graph_; }
     // The clock given by SetSyncSource, with a reference added; null if none.
     IReferenceClock* SyncSource() const;
-    REFERENCE_TIME StartTime() const noexcept { return start_; }
+    REFERENCE_TIME StartTime() const noexcept { return start_.load(); }
 
     // Changes whenever pins are added or removed, so enumerators can tell.
     LONG PinVersion() const noexcept { return pinVersion_.load(); }
@@ -70,7 +70,7 @@ public:
 
 protected:
     std::atomic<FILTER_STATE> state_{State_Stopped};
-    REFERENCE_TIME start_ = 0;
+    std::atomic<REFERENCE_TIME> start_{0};
 
 private:
     CCritSec* const lock_;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "decorations/overlay_list.h"
+#include "filter/virtual_camera_filter.h"
 #include "stream/frame_geometry.h"
 
 namespace lumaren {
@@ -29,7 +30,13 @@ void CVirtualCameraPin::StampSampleTimes(IMediaSample* sample) {
         clock_->GetTime(&now);
     else
         now = MonotonicTime();
-    const REFERENCE_TIME t = now - streamBaseTime_;
+    // Stream time counts from the run's start, as renderers reckon it: from
+    // the loop's start (the pause before), every frame would lie in the
+    // future by the pause and wait that long downstream. A frame made before
+    // the start time the graph chose is stamped 0.
+    const REFERENCE_TIME base =
+        clock_ && filter_->State() == State_Running ? filter_->StartTime() : streamBaseTime_;
+    const REFERENCE_TIME t = now > base ? now - base : 0;
     frameStartTime_ = t;
     REFERENCE_TIME end = t + applied_.frameDuration;
     sample->SetTime(&frameStartTime_, &end);

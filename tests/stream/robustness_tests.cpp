@@ -1,0 +1,130 @@
+// The stream's ends and its resources: a downstream filter that stops
+// taking samples, many state changes, closed windows and degenerate sizes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/stream/stream_fixture.h"
+
+namespace {
+
+using namespace testing_support;
+
+class Robustness : public StreamTest {
+protected:
+    void SetUp() override {
+        StreamTest::SetUp();
+        g.callback.KeepData(false);
+        Region(0, 0, 320, 240);
+        Output(320, 240);
+    }
+};
+
+bool ErrorAbortArrived(IGraphBuilder* graph) {
+    ComPtr<IMediaEvent> events;
+    graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(events.GetAddressOf()));
+    long code;
+    LONG_PTR p1, p2;
+    while (events->GetEvent(&code, &p1, &p2, 0) == S_OK) {
+        events->FreeEventParams(code, p1, p2);
+        if (code == EC_ERRORABORT) return true;
+    }
+    return false;
+}
+
+TEST_F(Robustness, ADownstreamFilterThatRefusesEndsTheLoopQuietly) {
+    f.area->SetFrameWindowMode(1);
+    f.video->SetScreenshotSavingMode(2);
+    Run();
+    ASSERT_TRUE(g.callback.WaitFor(3, 5000));
+    EXPECT_TRUE(f.Pin().FrameWindow().HasRecord());
+    EXPECT_TRUE(f.Pin().Screenshots().WorkerRunning());
+    // A stopped renderer refuses every sample; the grabber passes that on.
+    ASSERT_EQ(g.renderer->Stop(), S_OK);
+    PumpMessages(300);
+    const int after = g.callback.Count();
+    PumpMessages(500);
+    EXPECT_EQ(g.callback.Count(), after) << "no more frames";
+    EXPECT_FALSE(f.Pin().FrameWindow().HasRecord()) << "the loop's end destroys the frame window";
+    EXPECT_FALSE(f.Pin().Screenshots().WorkerRunning()) << "and stops the screenshot worker";
+    EXPECT_FALSE(ErrorAbortArrived(g.graph.Get())) << "a refusal is not an error";
+    EXPECT_FALSE(f.Pin().RunTimeError());
+
+    g.Stop();
+    const int before = g.callback.Count();
+    ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+    EXPECT_TRUE(g.callback.WaitFor(before + 3, 5000)) << "frames resume with the next run";
+    g.Stop();
+}
+
+int GdiObjects() { return static_cast<int>(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)); }
+
+TEST_F(Robustness, TwoHundredStopRunCyclesLeaveNothingBehind) {
+    f.area->SetFrameWindowMode(2);
+    f.video->SetScreenshotSavingMode(2);
+    ASSERT_EQ(g.Build(f.filter.Get()), S_OK);
+    auto cycles = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            ASSERT_TRUE(SUCCEEDED(g.control->Run())) << i;
+            if (i % 50 == 0) g.callback.WaitFor(g.callback.Count() + 1, 2000);
+            ASSERT_TRUE(SUCCEEDED(g.control->Stop())) << i;
+        }
+        // Threads that just ended release their handles a moment later.
+        PumpMessages(300);
+    };
+    // Warm-up cycles first: the platform starts helpers of its own (COM and
+    // RPC threads, named objects) once and keeps them.
+    cycles(20);
+    const int threads = ProcessThreadCount();
+    const int handles = ProcessHandleCount();
+    const int gdi = GdiObjects();
+    ASSERT_GT(handles, 0);
+    cycles(200);
+    // Those helpers may still come and go by one or two; a leak of ours
+    // would grow with the 200 cycles.
+    EXPECT_LE(std::abs(ProcessThreadCount() - threads), 1);
+    EXPECT_LE(std::abs(ProcessHandleCount() - handles), 2);
+    RecordProperty("GdiObjectsReported", gdi);
+    // Wine reports no GDI object count (0); where it does, it must not grow.
+    if (gdi > 0) {
+        EXPECT_LE(GdiObjects() - gdi, 2);
+    }
+    EXPECT_FALSE(f.Pin().FrameWindow().HasRecord());
+}
+
+TEST_F(Robustness, AWindowClosedWhileStreaming) {
+    auto window = std::make_unique<TestWindow>(L"Lumaren Closing Target", 100, 100, 320, 240,
+                                               L"LumarenClosing", kPopupStyle);
+    window->Fill(RGB(200, 0, 0));
+    f.area->SetCaptureAreaSource(1);
+    Bstr title(L"Closing Target");
+    f.area->SetWindowToCapture(title.get());
+    Run();
+    ASSERT_TRUE(g.callback.WaitFor(3, 5000));
+    window.reset();
+    const int before = g.callback.Count();
+    EXPECT_TRUE(g.callback.WaitFor(before + 10, 5000)) << "frames go on without the window";
+    EXPECT_EQ(f.Pin().Captured().handle, nullptr) << "the capture rectangle is used instead";
+    g.Stop();
+}
+
+TEST_F(Robustness, DegenerateSizesWhileStreaming) {
+    Run();
+    ASSERT_TRUE(g.callback.WaitFor(2, 5000));
+    for (const LONG size : {0L, -5L, 1L, 100000L, 320L}) {
+        f.area->SetCaptureRectWidth(size);
+        f.area->SetCaptureRectHeight(size);
+        const int before = g.callback.Count();
+        EXPECT_TRUE(g.callback.WaitFor(before + 2, 5000)) << size;
+    }
+    f.area->SetCaptureAreaSource(2);
+    f.area->SetCaptureRectWidth(0);
+    const int before = g.callback.Count();
+    EXPECT_TRUE(g.callback.WaitFor(before + 2, 5000));
+    EXPECT_EQ(f.video->SetOutputHeight(100000), S_OK) << "320 x 100000 is representable";
+    EXPECT_EQ(f.video->SetOutputWidth(100000), E_INVALIDARG);
+    EXPECT_TRUE(g.callback.WaitFor(g.callback.Count() + 2, 5000));
+    g.Stop();
+}
+
+}  // namespace
