@@ -56,6 +56,8 @@ struct CapturedWindow {
     RECT rect{0, 0, 0, 0};
     int32_t width = 0;
     int32_t height = 0;
+    // The client area is the whole window, so the window paints all of it.
+    bool clientIsWholeWindow = false;
     int32_t refreshCounter = 31;
 };
 

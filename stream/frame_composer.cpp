@@ -64,11 +64,16 @@ void CVirtualCameraPin::CaptureWindowPicture(HDC working, POINT& offset, DWORD r
         frameWindow_.MoveFrameWindow(corner.x, corner.y);
     }
     if (!a.scalingNeeded) offset = CenteredOffset(a.outputWidth, a.outputHeight, copy.width, copy.height);
-    PatBlt(working, 0, 0, a.outputWidth, a.outputHeight, BLACKNESS);
+    const bool wholeWindow = offset.x == 0 && offset.y == 0 && copy.width == window_.width &&
+                             copy.height == window_.height;
+    // The black ground shows wherever the picture does not reach; a window
+    // that paints the whole surface itself needs none.
+    const bool paintsWholeSurface = a.printWindowContents && wholeWindow && window_.clientIsWholeWindow &&
+                                    copy.width == a.outputWidth && copy.height == a.outputHeight;
+    if (!paintsWholeSurface) PatBlt(working, 0, 0, a.outputWidth, a.outputHeight, BLACKNESS);
 
     if (a.printWindowContents) {
-        if (offset.x == 0 && offset.y == 0 && copy.width == window_.width &&
-            copy.height == window_.height) {
+        if (wholeWindow) {
             StampSampleTimes(currentSample_);
             PrintWindow(window_.handle, working, PW_CLIENTONLY);
         } else {
@@ -168,7 +173,8 @@ HRESULT CVirtualCameraPin::FillBuffer(IMediaSample* sample) {
         }
     }
 
-    if (a.overlays) a.overlays->DrawAll(surfaces_.output.get(), frameStartTime_);
+    // No GDI+ drawing context is made for an empty list.
+    if (a.overlays && a.overlays->Count() > 0) a.overlays->DrawAll(surfaces_.output.get(), frameStartTime_);
     caption_.Draw(surfaces_.output.get(), frameStartTime_);
 
     GdiFlush();

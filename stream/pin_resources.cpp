@@ -79,6 +79,8 @@ void CVirtualCameraPin::RefreshWindowRect() {
     window_.rect = info.rcWindow;
     window_.width = info.rcWindow.right - info.rcWindow.left;
     window_.height = info.rcWindow.bottom - info.rcWindow.top;
+    window_.clientIsWholeWindow = info.rcClient.right - info.rcClient.left == window_.width &&
+                                  info.rcClient.bottom - info.rcClient.top == window_.height;
 }
 
 void CVirtualCameraPin::RebuildSurfaces() {

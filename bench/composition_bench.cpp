@@ -1,0 +1,191 @@
+// Per-frame composition cost of the pin beside the bare platform calls
+// that such a frame needs at least, measured in the same run.
+//   composition_bench [frames]
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "filter/virtual_camera_filter.h"
+#include "stream/output_format.h"
+#include "stream/virtual_camera_pin.h"
+#include "tests/support/memory_sample.h"
+
+using testing_support::MemorySample;
+
+namespace {
+
+double Now() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+// Median milliseconds of one call, over rounds of the given frames.
+double Measure(int frames, const std::function<void()>& frame) {
+    std::vector<double> rounds;
+    for (int r = 0; r < 5; ++r) {
+        const double start = Now();
+        for (int i = 0; i < frames; ++i) frame();
+        rounds.push_back((Now() - start) / frames);
+    }
+    std::sort(rounds.begin(), rounds.end());
+    return rounds[rounds.size() / 2];
+}
+
+// A 24-bit DIB section and its memory DC, as the pin's surfaces are made.
+struct Surface {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = nullptr;
+    void* bits = nullptr;
+    size_t bytes = 0;
+    Surface(int width, int height) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        SelectObject(dc, bitmap);
+        bytes = static_cast<size_t>(lumaren::FrameBytes(width, height, 24).value_or(0));
+        SetStretchBltMode(dc, HALFTONE);
+    }
+    ~Surface() {
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+};
+
+LRESULT CALLBACK PaintProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ERASEBKGND || message == WM_PRINTCLIENT) {
+        RECT r;
+        GetClientRect(window, &r);
+        FillRect(reinterpret_cast<HDC>(wParam), &r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+        return 1;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+struct Case {
+    const char* name;
+    double pin;
+    double floor;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = &PaintProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"LumarenBenchWindow";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Lumaren Bench Window", WS_POPUP, 100, 100, 640,
+                                  480, nullptr, nullptr, windowClass.hInstance, nullptr);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    UpdateWindow(window);
+
+    HRESULT hr = S_OK;
+    auto* object = static_cast<lumaren::CVirtualCameraFilter*>(lumaren::CVirtualCameraFilter::CreateInstance(nullptr, &hr));
+    object->NonDelegatingAddRef();
+    IVideoProperties* video = nullptr;
+    ICaptureAreaProperties* area = nullptr;
+    object->NonDelegatingQueryInterface(IID_IVideoProperties, reinterpret_cast<void**>(&video));
+    object->NonDelegatingQueryInterface(IID_ICaptureAreaProperties, reinterpret_cast<void**>(&area));
+    video->SetCaptureMouseCursor(VARIANT_FALSE);
+    lumaren::CVirtualCameraPin& pin = *object->Pin();
+    auto connect = [&](int width, int height) {
+        dshow::CMediaType type;
+        lumaren::BuildOfferedMediaType(0, width, height, 400000, &type);
+        pin.SetMediaType(&type);
+    };
+
+    HDC screen = GetDC(GetDesktopWindow());
+    std::vector<Case> cases;
+
+    {  // (a) the whole screen scaled to 640 x 480 with the aspect kept
+        area->SetCaptureAreaSource(3);
+        connect(640, 480);
+        MemorySample sample(640 * 480 * 3);
+        Surface scratch(1920, 1080), output(640, 480);
+        const double pinMs = Measure(frames, [&] { pin.FillBuffer(&sample); });
+        const double floorMs = Measure(frames, [&] {
+            BitBlt(scratch.dc, 0, 0, 1920, 1080, screen, 0, 0, SRCCOPY);
+            StretchBlt(output.dc, 0, 60, 640, 360, scratch.dc, 0, 0, 1920, 1080, SRCCOPY);
+            GdiFlush();
+            memcpy(sample.Data(), output.bits, output.bytes);
+        });
+        cases.push_back({"1920x1080 screen scaled to 640x480", pinMs, floorMs});
+    }
+    {  // (b) a 640 x 480 region, unscaled
+        area->SetCaptureAreaSource(0);
+        area->SetCaptureRectLeft(100);
+        area->SetCaptureRectTop(100);
+        area->SetCaptureRectWidth(640);
+        area->SetCaptureRectHeight(480);
+        connect(640, 480);
+        MemorySample sample(640 * 480 * 3);
+        Surface output(640, 480);
+        const double pinMs = Measure(frames, [&] { pin.FillBuffer(&sample); });
+        const double floorMs = Measure(frames, [&] {
+            BitBlt(output.dc, 0, 0, 640, 480, screen, 100, 100, SRCCOPY);
+            GdiFlush();
+            memcpy(sample.Data(), output.bits, output.bytes);
+        });
+        cases.push_back({"640x480 region, unscaled", pinMs, floorMs});
+    }
+    {  // (c) a 640 x 480 window rendered by itself
+        area->SetCaptureAreaSource(1);
+        area->SetWindowHandleToCapture(static_cast<DWORD>(reinterpret_cast<uintptr_t>(window)));
+        connect(640, 480);
+        MemorySample sample(640 * 480 * 3);
+        Surface output(640, 480);
+        const double pinMs = Measure(frames, [&] { pin.FillBuffer(&sample); });
+        const double floorMs = Measure(frames, [&] {
+            PrintWindow(window, output.dc, PW_CLIENTONLY);
+            GdiFlush();
+            memcpy(sample.Data(), output.bits, output.bytes);
+        });
+        cases.push_back({"640x480 window, unscaled", pinMs, floorMs});
+    }
+
+    std::printf("Frame composition, median of 5 rounds of %d frames each\n", frames);
+    std::printf("%-38s %12s %12s %8s\n", "case", "pin ms", "floor ms", "ratio");
+    bool met = true;
+    for (const Case& c : cases) {
+        const double ratio = c.pin / c.floor;
+        met = met && ratio <= 1.15;
+        std::printf("%-38s %12.3f %12.3f %8.3f\n", c.name, c.pin, c.floor, ratio);
+    }
+    std::printf("goal: ratio at most 1.15 in every case: %s\n", met ? "met" : "NOT met");
+
+    {  // With the default decorations (pointer, hot-spot disc), for information.
+        area->SetCaptureAreaSource(0);
+        video->SetCaptureMouseCursor(VARIANT_TRUE);
+        connect(640, 480);
+        SetCursorPos(400, 300);
+        MemorySample sample(640 * 480 * 3);
+        std::printf("640x480 region with pointer and hot spot: %.3f ms\n",
+                    Measure(frames, [&] { pin.FillBuffer(&sample); }));
+    }
+
+    ReleaseDC(GetDesktopWindow(), screen);
+    area->Release();
+    video->Release();
+    object->NonDelegatingRelease();
+    DestroyWindow(window);
+    CoUninitialize();
+    return 0;
+}
