@@ -59,6 +59,9 @@ protected:
 
     LocalFilter f;
     GrabberGraph g;
+
+public:
+    // The connected frames' layout.
     int width = 0;
     int height = 0;
     int bits = 0;
