@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <functional>
 #include <vector>
 
@@ -39,6 +40,28 @@ double Measure(int frames, const std::function<void()>& frame) {
     }
     std::sort(rounds.begin(), rounds.end());
     return rounds[rounds.size() / 2];
+}
+
+// The pin and the floor measured in alternating rounds of at least 200 ms,
+// so that both see the same moments of the machine; medians of 9 rounds.
+std::pair<double, double> MeasurePair(int frames, const std::function<void()>& pin,
+                                      const std::function<void()>& floor) {
+    const double probe = Now();
+    pin();
+    const double once = std::max(Now() - probe, 0.001);
+    const int perRound = std::max(frames, static_cast<int>(200.0 / once));
+    std::vector<double> a, b;
+    for (int r = 0; r < 9; ++r) {
+        double start = Now();
+        for (int i = 0; i < perRound; ++i) pin();
+        a.push_back((Now() - start) / perRound);
+        start = Now();
+        for (int i = 0; i < perRound; ++i) floor();
+        b.push_back((Now() - start) / perRound);
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[a.size() / 2], b[b.size() / 2]};
 }
 
 // A 24-bit DIB section and its memory DC, as the pin's surfaces are made.
@@ -120,8 +143,7 @@ int main(int argc, char** argv) {
         connect(640, 480);
         MemorySample sample(640 * 480 * 3);
         Surface scratch(1920, 1080), output(640, 480);
-        const double pinMs = Measure(frames, [&] { pin.FillBuffer(&sample); });
-        const double floorMs = Measure(frames, [&] {
+        const auto [pinMs, floorMs] = MeasurePair(frames, [&] { pin.FillBuffer(&sample); }, [&] {
             BitBlt(scratch.dc, 0, 0, 1920, 1080, screen, 0, 0, SRCCOPY);
             StretchBlt(output.dc, 0, 60, 640, 360, scratch.dc, 0, 0, 1920, 1080, SRCCOPY);
             GdiFlush();
@@ -138,8 +160,7 @@ int main(int argc, char** argv) {
         connect(640, 480);
         MemorySample sample(640 * 480 * 3);
         Surface output(640, 480);
-        const double pinMs = Measure(frames, [&] { pin.FillBuffer(&sample); });
-        const double floorMs = Measure(frames, [&] {
+        const auto [pinMs, floorMs] = MeasurePair(frames, [&] { pin.FillBuffer(&sample); }, [&] {
             BitBlt(output.dc, 0, 0, 640, 480, screen, 100, 100, SRCCOPY);
             GdiFlush();
             memcpy(sample.Data(), output.bits, output.bytes);
@@ -152,8 +173,7 @@ int main(int argc, char** argv) {
         connect(640, 480);
         MemorySample sample(640 * 480 * 3);
         Surface output(640, 480);
-        const double pinMs = Measure(frames, [&] { pin.FillBuffer(&sample); });
-        const double floorMs = Measure(frames, [&] {
+        const auto [pinMs, floorMs] = MeasurePair(frames, [&] { pin.FillBuffer(&sample); }, [&] {
             PrintWindow(window, output.dc, PW_CLIENTONLY);
             GdiFlush();
             memcpy(sample.Data(), output.bits, output.bytes);
@@ -161,7 +181,7 @@ int main(int argc, char** argv) {
         cases.push_back({"640x480 window, unscaled", pinMs, floorMs});
     }
 
-    std::printf("Frame composition, median of 5 rounds of %d frames each\n", frames);
+    std::printf("Frame composition: medians of 9 alternating rounds of at least 200 ms\n");
     std::printf("%-38s %12s %12s %8s\n", "case", "pin ms", "floor ms", "ratio");
     bool met = true;
     for (const Case& c : cases) {
@@ -171,14 +191,26 @@ int main(int argc, char** argv) {
     }
     std::printf("goal: ratio at most 1.15 in every case: %s\n", met ? "met" : "NOT met");
 
-    {  // With the default decorations (pointer, hot-spot disc), for information.
-        area->SetCaptureAreaSource(0);
-        video->SetCaptureMouseCursor(VARIANT_TRUE);
+    {  // Case (a) again with the decorations on: pointer, hot-spot disc, a
+       // text overlay with a time placeholder and the caption.
+        area->SetCaptureAreaSource(3);
         connect(640, 480);
-        SetCursorPos(400, 300);
         MemorySample sample(640 * 480 * 3);
-        std::printf("640x480 region with pointer and hot spot: %.3f ms\n",
-                    Measure(frames, [&] { pin.FillBuffer(&sample); }));
+        const double plain = Measure(frames, [&] { pin.FillBuffer(&sample); });
+        video->SetCaptureMouseCursor(VARIANT_TRUE);
+        video->SetShowMouseHotSpot(VARIANT_TRUE);
+        BSTR text = SysAllocString(L"Live {RUNNINGMIN}:{RUNNINGSEC}.{RUNNINGMSEC}");
+        BSTR font = SysAllocString(L"Arial");
+        video->AddTextOverlayWithBackground(20, 20, text, font, 24, VARIANT_TRUE, VARIANT_FALSE, VARIANT_FALSE,
+                                            RGB(255, 255, 0), RGB(0, 0, 0));
+        video->SetCaptionText(text);
+        SysFreeString(text);
+        SysFreeString(font);
+        SetCursorPos(400, 300);
+        const double decorated = Measure(frames, [&] { pin.FillBuffer(&sample); });
+        const double added = decorated / plain - 1.0;
+        std::printf("%-38s %12.3f %12.3f %7.1f%%\n", "(a) with all decorations on", decorated, plain, added * 100.0);
+        std::printf("goal: the decorations add at most 10 %%: %s\n", added <= 0.10 ? "met" : "NOT met");
     }
 
     ReleaseDC(GetDesktopWindow(), screen);

@@ -30,6 +30,7 @@ struct Options {
     double duration = 5.0;
     std::wstring output = L"capture.avi";
     std::wstring caption;
+    std::wstring screenshot;
     bool cursor = true;
     enum class Writer { Auto, Platform, Own } writer = Writer::Auto;
 };
@@ -46,6 +47,7 @@ void Usage() {
                   L"  --duration SECONDS                              how long to record (5)\n"
                   L"  --output FILE                                   the AVI file (capture.avi)\n"
                   L"  --caption TEXT                                  a caption in the corner\n"
+                  L"  --screenshot FILE                               also save one frame, halfway, as a PNG file\n"
                   L"  --no-cursor                                     leave the mouse pointer out\n"
                   L"  --writer auto|platform|own                      the platform's AVI Mux and File Writer,\n"
                   L"                                                  or lumaren-record's own AVI writer (auto:\n"
@@ -126,6 +128,9 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o) {
                 std::fwprintf(stderr, L"lumaren-record: unknown writer '%ls'\n", v);
                 return false;
             }
+        } else if (name == L"--screenshot") {
+            if (!value(&v)) return false;
+            o.screenshot = v;
         } else if (name == L"--caption") {
             if (!value(&v)) return false;
             o.caption = v;
@@ -190,7 +195,31 @@ HRESULT Configure(IBaseFilter* filter, const Options& o) {
         video->SetCaptionText(caption);
         SysFreeString(caption);
     }
+    if (!o.screenshot.empty()) {
+        // A mode of neither clicks nor timer: the worker runs for requests only.
+        video->SetScreenshotSavingMode(3);
+        video->SetScreenshotImageFormat(LumarenScreenshotFormatPng);
+        wchar_t full[MAX_PATH];
+        wchar_t* name = nullptr;
+        if (GetFullPathNameW(o.screenshot.c_str(), MAX_PATH, full, &name) && name) {
+            const std::wstring folder(full, name - full > 1 ? static_cast<size_t>(name - full - 1) : 0);
+            BSTR text = SysAllocString(folder.c_str());
+            video->SetScreenshotOutputFolder(text);
+            SysFreeString(text);
+        }
+    }
     return S_OK;
+}
+
+// Asks the filter for one screenshot of the next frame.
+void TakeScreenshot(IBaseFilter* filter, const std::wstring& path) {
+    ComPtr<IVideoProperties> video;
+    if (FAILED(filter->QueryInterface(IID_IVideoProperties, reinterpret_cast<void**>(video.GetAddressOf())))) return;
+    wchar_t full[MAX_PATH];
+    if (!GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr)) return;
+    BSTR name = SysAllocString(full);
+    video->TakeScreenshot(name);
+    SysFreeString(name);
 }
 
 // Counts the frames on their way to the file, and writes them itself when
@@ -302,13 +331,20 @@ struct RecordingGraph {
 // Runs the graph for the duration, counted from the request to run (the
 // filter's clock starts with the pause that precedes running), showing
 // progress.
-HRESULT RunFor(IMediaControl* control, FrameSink& sink, double duration, long* frames) {
+HRESULT RunFor(IMediaControl* control, FrameSink& sink, double duration, long* frames, IBaseFilter* filter,
+               const std::wstring& screenshot) {
     const ULONGLONG start = GetTickCount64();
     const HRESULT hr = control->Run();
     if (FAILED(hr)) return hr;
     const ULONGLONG end = start + static_cast<ULONGLONG>(duration * 1000.0);
+    const ULONGLONG halfway = start + static_cast<ULONGLONG>(duration * 500.0);
+    bool shot = screenshot.empty();
     ULONGLONG nextReport = start + 500;
     for (ULONGLONG now = start; now < end; now = GetTickCount64()) {
+        if (!shot && now >= halfway) {
+            TakeScreenshot(filter, screenshot);
+            shot = true;
+        }
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
         if (now >= nextReport) {
@@ -352,7 +388,7 @@ HRESULT RecordWithPlatformMux(IBaseFilter* filter, const Options& o, const std::
     g.ConnectedHeader(&header);
     std::wprintf(L"Recording %ldx%ld at %g fps, %u bits, for %g s through the AVI Mux into %ls\n", header.biWidth,
                  header.biHeight, o.fps, header.biBitCount, o.duration, path.c_str());
-    return RunFor(g.control.Get(), sink, o.duration, frames);
+    return RunFor(g.control.Get(), sink, o.duration, frames, filter, o.screenshot);
 }
 
 // Writing the AVI file itself, from the frames the grabber sees.
@@ -376,7 +412,7 @@ HRESULT RecordWithOwnWriter(IBaseFilter* filter, const Options& o, const std::ws
     sink.file = &file;
     std::wprintf(L"Recording %ldx%ld at %g fps, %u bits, for %g s into %ls\n", header.biWidth, header.biHeight,
                  o.fps, header.biBitCount, o.duration, path.c_str());
-    hr = RunFor(g.control.Get(), sink, o.duration, frames);
+    hr = RunFor(g.control.Get(), sink, o.duration, frames, filter, o.screenshot);
     g.TearDown();
     if (FAILED(hr)) return hr;
     return file.Close() ? S_OK : HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);

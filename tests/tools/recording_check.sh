@@ -7,8 +7,9 @@ bin=${1:?usage: recording_check.sh BIN_DIR WORK_DIR}
 work=${2:?usage: recording_check.sh BIN_DIR WORK_DIR}
 mkdir -p "$work"
 avi="$work/recording-check.avi"
+shot="$work/recording-check.png"
 log="$work/recording-check.log"
-rm -f "$avi"
+rm -f "$avi" "$shot"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -16,7 +17,7 @@ wine "$bin/lumaren_window_helper.exe" "Lumaren Recording Check" LumarenRecording
 helper=$!
 sleep 1
 wine "$bin/lumaren-record.exe" --mode region --region 100,100,640,480 --size 640x480 --fps 25 \
-  --duration 2 --no-cursor --output "$avi" >"$log" 2>&1
+  --duration 2 --no-cursor --screenshot "$shot" --output "$avi" >"$log" 2>&1
 status=$?
 kill "$helper" 2>/dev/null
 wait "$helper" 2>/dev/null
@@ -53,5 +54,18 @@ check_pixel 630 470 "230 210 20"
 check_pixel 319 239 "220 30 40"
 check_pixel 320 240 "230 210 20"
 
-[ $failures -eq 0 ] && echo "recording: $frames frames of 640x480 with the window's colours"
+# The screenshot taken halfway, decoded by ffmpeg: the same picture.
+if [ -s "$shot" ]; then
+  [ "$(ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 "$shot")" = "png,640,480" ] \
+    || fail "the screenshot is no 640x480 PNG"
+  shot_pixel() {
+    ffmpeg -v error -i "$shot" -vf "crop=1:1:$1:$2" -frames:v 1 -f rawvideo -pix_fmt rgb24 - | od -An -tu1 | tr -s ' ' | sed 's/^ //'
+  }
+  [ "$(shot_pixel 10 10)" = "220 30 40" ] || fail "screenshot pixel (10, 10) is $(shot_pixel 10 10)"
+  [ "$(shot_pixel 630 470)" = "230 210 20" ] || fail "screenshot pixel (630, 470) is $(shot_pixel 630 470)"
+else
+  fail "no screenshot"
+fi
+
+[ $failures -eq 0 ] && echo "recording: $frames frames of 640x480 with the window's colours, and its screenshot"
 exit $failures
