@@ -1,0 +1,177 @@
+// The region selector driven with SendInput, run on its own thread as a
+// property page's dialog thread would run it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "tests/support/graph_helpers.h"
+#include "tests/support/test_windows.h"
+#include "ui/region_selector.h"
+
+namespace {
+
+using lumaren::kRegionSelectorClass;
+using testing_support::PumpMessages;
+
+void Send(DWORD flags, LONG dx = 0, LONG dy = 0) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = dx;
+    input.mi.dy = dy;
+    input.mi.dwFlags = flags;
+    SendInput(1, &input, sizeof(input));
+    Sleep(30);
+}
+
+// Moves the pointer to (x, y) with a relative step from one pixel beside it,
+// so the selector sees the move.
+void MoveTo(int x, int y) {
+    SetCursorPos(x - 1, y);
+    Send(MOUSEEVENTF_MOVE, 1, 0);
+}
+
+void Key(WORD key) {
+    INPUT input[2] = {};
+    input[0].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = key;
+    input[1] = input[0];
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+    Sleep(30);
+}
+
+// One run of the selector on a thread of its own, with an owner window there.
+class SelectorRun {
+public:
+    SelectorRun() {
+        thread_ = std::thread([this] {
+            testing_support::TestWindow owner(L"Lumaren Selector Owner", 50, 50, 200, 100);
+            owner_ = owner.Handle();
+            threadId_ = GetCurrentThreadId();
+            started_ = true;
+            result_ = lumaren::SelectRegion(owner_);
+            ownerEnabledAfter_ = IsWindowEnabled(owner_) != FALSE;
+            GUITHREADINFO info{};
+            info.cbSize = sizeof(info);
+            GetGUIThreadInfo(GetCurrentThreadId(), &info);
+            captureAfter_ = info.hwndCapture;
+            done_ = true;
+        });
+        while (!started_) Sleep(1);
+        for (int i = 0; i < 300 && !FindWindowW(kRegionSelectorClass, nullptr); ++i) Sleep(10);
+        selector_ = FindWindowW(kRegionSelectorClass, nullptr);
+    }
+    ~SelectorRun() {
+        if (!done_) Key(VK_ESCAPE);
+        thread_.join();
+    }
+    RECT Result() {
+        for (int i = 0; i < 300 && !done_; ++i) Sleep(10);
+        EXPECT_TRUE(done_) << "the selector ended";
+        return result_;
+    }
+    HWND Selector() const { return selector_; }
+    HWND Owner() const { return owner_; }
+    bool OwnerEnabledAfter() const { return ownerEnabledAfter_; }
+    HWND CaptureAfter() const { return captureAfter_; }
+
+private:
+    std::thread thread_;
+    std::atomic<bool> started_{false};
+    std::atomic<bool> done_{false};
+    HWND owner_ = nullptr;
+    HWND selector_ = nullptr;
+    DWORD threadId_ = 0;
+    RECT result_{-1, -1, -1, -1};
+    bool ownerEnabledAfter_ = false;
+    HWND captureAfter_ = nullptr;
+};
+
+bool Equal(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST(RegionSelector, TwoClicksGiveTheRectangleNormalised) {
+    SelectorRun run;
+    ASSERT_NE(run.Selector(), nullptr);
+    RECT covered;
+    GetWindowRect(run.Selector(), &covered);
+    EXPECT_EQ(covered.right - covered.left, 1920) << "the primary display";
+    for (int i = 0; i < 100 && IsWindowEnabled(run.Owner()); ++i) Sleep(10);
+    EXPECT_FALSE(IsWindowEnabled(run.Owner())) << "the owner is disabled during the run";
+    MoveTo(900, 700);
+    Send(MOUSEEVENTF_LEFTDOWN);
+    Send(MOUSEEVENTF_LEFTUP);
+    MoveTo(500, 600);
+    MoveTo(300, 200);
+    Send(MOUSEEVENTF_LEFTDOWN);
+    Send(MOUSEEVENTF_LEFTUP);
+    const RECT r = run.Result();
+    EXPECT_TRUE(Equal(r, RECT{300, 200, 900, 700})) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    EXPECT_TRUE(run.OwnerEnabledAfter());
+    EXPECT_EQ(run.CaptureAfter(), nullptr) << "no mouse capture is left";
+    WNDCLASSEXW info{};
+    info.cbSize = sizeof(info);
+    EXPECT_FALSE(GetClassInfoExW(GetModuleHandleW(nullptr), kRegionSelectorClass, &info)) << "the class is gone";
+    EXPECT_EQ(FindWindowW(kRegionSelectorClass, nullptr), nullptr);
+}
+
+TEST(RegionSelector, EscapeOrARightClickCancels) {
+    {
+        SelectorRun run;
+        ASSERT_NE(run.Selector(), nullptr);
+        MoveTo(400, 400);
+        Key(VK_ESCAPE);
+        EXPECT_TRUE(Equal(run.Result(), RECT{0, 0, 0, 0})) << "Escape before the first click";
+    }
+    {
+        SelectorRun run;
+        MoveTo(400, 400);
+        Send(MOUSEEVENTF_LEFTDOWN);
+        Send(MOUSEEVENTF_LEFTUP);
+        MoveTo(600, 600);
+        Key(VK_ESCAPE);
+        EXPECT_TRUE(Equal(run.Result(), RECT{0, 0, 0, 0})) << "Escape after the first click";
+    }
+    {
+        SelectorRun run;
+        MoveTo(400, 400);
+        Send(MOUSEEVENTF_RIGHTDOWN);
+        Send(MOUSEEVENTF_RIGHTUP);
+        EXPECT_TRUE(Equal(run.Result(), RECT{0, 0, 0, 0})) << "a right click";
+        EXPECT_TRUE(run.OwnerEnabledAfter());
+    }
+    {
+        SelectorRun run;  // a cancelled run does not affect the next one
+        MoveTo(100, 120);
+        Send(MOUSEEVENTF_LEFTDOWN);
+        Send(MOUSEEVENTF_LEFTUP);
+        MoveTo(250, 180);
+        Send(MOUSEEVENTF_LEFTDOWN);
+        Send(MOUSEEVENTF_LEFTUP);
+        EXPECT_TRUE(Equal(run.Result(), RECT{100, 120, 250, 180}));
+    }
+}
+
+TEST(RegionSelector, TwoReleasesInOnePlaceGiveAnEmptyRectangle) {
+    SelectorRun run;
+    MoveTo(700, 300);
+    Send(MOUSEEVENTF_LEFTDOWN);
+    Send(MOUSEEVENTF_LEFTUP);
+    MoveTo(700, 300);
+    Send(MOUSEEVENTF_LEFTDOWN);
+    Send(MOUSEEVENTF_LEFTUP);
+    const RECT r = run.Result();
+    EXPECT_TRUE(IsRectEmpty(&r));
+    EXPECT_EQ(r.left, 700);
+    EXPECT_EQ(r.top, 300);
+}
+
+TEST(RegionSelector, NormalisedRectangles) {
+    EXPECT_TRUE(Equal(lumaren::NormalisedRect({900, 700}, {300, 200}), RECT{300, 200, 900, 700}));
+    EXPECT_TRUE(Equal(lumaren::NormalisedRect({10, 700}, {300, 20}), RECT{10, 20, 300, 700}));
+    EXPECT_TRUE(Equal(lumaren::NormalisedRect({5, 5}, {0, 0}), RECT{0, 0, 5, 5}));
+}
+
+}  // namespace

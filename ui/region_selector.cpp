@@ -1,0 +1,212 @@
+#include "ui/region_selector.h"
+
+#include <algorithm>
+
+#include "directshow/module_instance.h"
+#include "directshow/win32_handles.h"
+#include "resources/resource.h"
+
+namespace lumaren {
+
+namespace {
+
+// A memory bitmap with its device context.
+struct MemoryPicture {
+    dshow::UniqueDc dc;
+    dshow::UniqueBitmap bitmap;
+    HGDIOBJ previous = nullptr;
+
+    void Make(HDC reference, int width, int height) {
+        dc.reset(CreateCompatibleDC(reference));
+        bitmap.reset(CreateCompatibleBitmap(reference, width, height));
+        if (dc && bitmap) previous = SelectObject(dc.get(), bitmap.get());
+    }
+    void Release() {
+        if (dc && previous) SelectObject(dc.get(), previous);
+        previous = nullptr;
+        bitmap.reset();
+        dc.reset();
+    }
+};
+
+struct Selector {
+    RECT result{0, 0, 0, 0};
+    HWND window = nullptr;
+    HDC windowDc = nullptr;
+    MemoryPicture frozen;
+    MemoryPicture firstColumn, firstRow, secondColumn, secondRow;
+    bool firstClick = false;
+    bool finished = false;
+    int screenWidth = 0;
+    int screenHeight = 0;
+    int lineWidth = 1;
+    POINT first{0, 0};
+    POINT second{0, 0};
+};
+
+// One selector per process: the window procedure and the hook find it here.
+Selector* g_selector = nullptr;
+bool g_cancelled = false;
+
+void Restore(Selector& s, POINT p, MemoryPicture& column, MemoryPicture& row) {
+    if (column.dc) BitBlt(s.windowDc, p.x, 0, s.lineWidth, s.screenHeight, column.dc.get(), 0, 0, SRCCOPY);
+    if (row.dc) BitBlt(s.windowDc, 0, p.y, s.screenWidth, s.lineWidth, row.dc.get(), 0, 0, SRCCOPY);
+}
+
+void Save(Selector& s, POINT p, MemoryPicture& column, MemoryPicture& row) {
+    if (column.dc) BitBlt(column.dc.get(), 0, 0, s.lineWidth, s.screenHeight, s.windowDc, p.x, 0, SRCCOPY);
+    if (row.dc) BitBlt(row.dc.get(), 0, 0, s.screenWidth, s.lineWidth, s.windowDc, 0, p.y, SRCCOPY);
+}
+
+void DrawStep(Selector& s) {
+    if (!s.firstClick) {
+        Restore(s, s.first, s.firstColumn, s.firstRow);
+        GetCursorPos(&s.first);
+        Save(s, s.first, s.firstColumn, s.firstRow);
+        MoveToEx(s.windowDc, 0, s.first.y, nullptr);
+        LineTo(s.windowDc, s.screenWidth, s.first.y);
+        MoveToEx(s.windowDc, s.first.x, 0, nullptr);
+        LineTo(s.windowDc, s.first.x, s.screenHeight);
+        return;
+    }
+    Restore(s, s.first, s.firstColumn, s.firstRow);
+    Restore(s, s.second, s.secondColumn, s.secondRow);
+    GetCursorPos(&s.second);
+    Save(s, s.first, s.firstColumn, s.firstRow);
+    Save(s, s.second, s.secondColumn, s.secondRow);
+    MoveToEx(s.windowDc, s.first.x, s.first.y, nullptr);
+    LineTo(s.windowDc, s.second.x, s.first.y);
+    LineTo(s.windowDc, s.second.x, s.second.y);
+    LineTo(s.windowDc, s.first.x, s.second.y);
+    LineTo(s.windowDc, s.first.x, s.first.y);
+}
+
+LRESULT CALLBACK SelectorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Selector* s = g_selector;
+    if (s && s->windowDc) {
+        switch (message) {
+        case WM_MOUSEMOVE: DrawStep(*s); break;
+        case WM_LBUTTONUP:
+            if (s->firstClick) PostQuitMessage(0);
+            s->firstClick = true;
+            break;
+        case WM_RBUTTONUP:
+            g_cancelled = true;
+            PostQuitMessage(0);
+            break;
+        default: break;
+        }
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code >= 0 && wParam == WM_KEYDOWN &&
+        reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam)->vkCode == VK_ESCAPE) {
+        g_cancelled = true;
+        PostQuitMessage(0);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void RunMessageLoop(Selector& s, HWND owner) {
+    if (owner) EnableWindow(owner, FALSE);
+    while (!s.finished) {
+        MSG message;
+        bool any = false;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            any = true;
+            if (message.message == WM_QUIT) {
+                s.finished = true;
+                break;
+            }
+            if (!IsDialogMessageW(s.window, &message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+        if (!s.finished && !any) WaitMessage();
+    }
+    if (owner) EnableWindow(owner, TRUE);
+}
+
+}  // namespace
+
+RECT NormalisedRect(POINT a, POINT b) noexcept {
+    return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+RECT SelectRegion(HWND owner) {
+    if (g_selector) return RECT{0, 0, 0, 0};  // one run at a time
+    Selector s;
+    s.lineWidth = 1;
+    g_cancelled = false;
+
+    HDC screen = GetDC(nullptr);
+    s.screenWidth = GetDeviceCaps(screen, HORZRES);
+    s.screenHeight = GetDeviceCaps(screen, VERTRES);
+    s.frozen.Make(screen, s.screenWidth, s.screenHeight);
+    if (s.frozen.dc) BitBlt(s.frozen.dc.get(), 0, 0, s.screenWidth, s.screenHeight, screen, 0, 0, SRCCOPY);
+    auto strip = [&](MemoryPicture& p, int width, int height) {
+        p.Make(screen, width, height);
+        if (p.dc && s.frozen.dc) BitBlt(p.dc.get(), 0, 0, width, height, s.frozen.dc.get(), 0, 0, SRCCOPY);
+    };
+    strip(s.firstColumn, s.lineWidth, s.screenHeight);
+    strip(s.firstRow, s.screenWidth, s.lineWidth);
+    strip(s.secondColumn, s.lineWidth, s.screenHeight);
+    strip(s.secondRow, s.screenWidth, s.lineWidth);
+    ReleaseDC(nullptr, screen);
+
+    HCURSOR selectorCursor = static_cast<HCURSOR>(LoadImageW(dshow::ModuleInstance(),
+                                                             MAKEINTRESOURCEW(IDC_REGION_SELECTOR_CURSOR),
+                                                             IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE));
+    HCURSOR previousCursor = SetCursor(selectorCursor);
+
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = &SelectorProc;
+    windowClass.hInstance = dshow::ModuleInstance();
+    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    windowClass.lpszClassName = kRegionSelectorClass;
+    RegisterClassExW(&windowClass);
+    g_selector = &s;
+    s.window = CreateWindowExW(0, kRegionSelectorClass, L"", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0,
+                               s.screenWidth, s.screenHeight, GetDesktopWindow(), nullptr, dshow::ModuleInstance(),
+                               nullptr);
+    if (s.window) {
+        SetWindowPos(s.window, HWND_TOPMOST, 0, 0, s.screenWidth, s.screenHeight, SWP_SHOWWINDOW);
+        s.windowDc = GetDC(s.window);
+        SetCapture(s.window);
+        HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, &KeyboardHook, dshow::ModuleInstance(), 0);
+        s.firstClick = false;
+        s.finished = false;
+        dshow::UniquePen pen(CreatePen(PS_DASHDOTDOT, s.lineWidth, RGB(255, 0, 0)));
+        HGDIOBJ previousPen = SelectObject(s.windowDc, pen.get());
+        if (s.frozen.dc)
+            BitBlt(s.windowDc, 0, 0, s.screenWidth, s.screenHeight, s.frozen.dc.get(), 0, 0, SRCCOPY);
+        RunMessageLoop(s, owner);
+        // The pen goes back while the window's context is still held.
+        SelectObject(s.windowDc, previousPen);
+        ReleaseDC(s.window, s.windowDc);
+        s.windowDc = nullptr;
+        DestroyWindow(s.window);
+        s.window = nullptr;
+        if (hook) UnhookWindowsHookEx(hook);
+        ReleaseCapture();
+    } else {
+        g_cancelled = true;
+    }
+    SetCursor(previousCursor);
+    if (selectorCursor) DestroyCursor(selectorCursor);
+    s.result = g_cancelled ? RECT{0, 0, 0, 0} : NormalisedRect(s.first, s.second);
+    g_selector = nullptr;
+    UnregisterClassW(kRegionSelectorClass, dshow::ModuleInstance());
+    s.frozen.Release();
+    s.firstColumn.Release();
+    s.firstRow.Release();
+    s.secondColumn.Release();
+    s.secondRow.Release();
+    return s.result;
+}
+
+}  // namespace lumaren
