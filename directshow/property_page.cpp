@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "directshow/activation_context.h"
 #include "directshow/module_instance.h"
 
 namespace dshow {
@@ -36,6 +37,7 @@ HRESULT STDMETHODCALLTYPE CBasePropertyPage::SetPageSite(IPropertyPageSite* site
 HRESULT STDMETHODCALLTYPE CBasePropertyPage::Activate(HWND parent, LPCRECT rect, BOOL) {
     if (!rect) return E_POINTER;
     if (window_) return E_UNEXPECTED;
+    ModuleActivationScope controls;
     HWND window = CreateDialogParamW(ModuleInstance(), MAKEINTRESOURCEW(dialogId_), parent,
                                      &CBasePropertyPage::DialogProc,
                                      reinterpret_cast<LPARAM>(this));
@@ -63,6 +65,7 @@ INT_PTR CALLBACK MeasuringDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE;
 
 SIZE CBasePropertyPage::DialogSize() const {
     SIZE size{0, 0};
+    ModuleActivationScope controls;
     // Created hidden only to let the system turn dialog units into pixels.
     HWND probe = CreateDialogParamW(ModuleInstance(), MAKEINTRESOURCEW(dialogId_), GetDesktopWindow(),
                                     &MeasuringDialogProc, 0);
