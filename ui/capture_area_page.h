@@ -19,13 +19,35 @@ public:
     INT_PTR OnReceiveMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    void Open(HWND dialog);
+    void ShowRegion(HWND dialog);
+    void FillWindowList(HWND dialog);
+    void ShowMode(HWND dialog);
+    void ModeClick(HWND dialog, int control);
+    void EditChange(HWND dialog, int control);
+    void ListChoice(HWND dialog);
+    void FinderStart(HWND dialog);
+    void FinderTrack(HWND dialog);
+    void FinderEnd(HWND dialog);
+    void PickRegion(HWND dialog);
+    void Highlight(HWND window);
+    static void RemoveHighlight(HWND window);
+
     ICaptureAreaProperties* control_ = nullptr;
-    LONG source_ = 3;
+    LONG source_ = 0;
     LONG left_ = 0;
     LONG top_ = 0;
-    LONG width_ = 640;
-    LONG height_ = 480;
+    LONG width_ = 0;
+    LONG height_ = 0;
     std::wstring windowTitle_;
+    bool initialising_ = false;
+    bool dragging_ = false;
+    dshow::UniqueBitmap finderPicture_;
+    dshow::UniqueBitmap emptyFinderPicture_;
+    dshow::UniqueCursor finderCursor_;
+    HCURSOR cursorBeforeDrag_ = nullptr;
+    dshow::UniquePen highlightPen_;
+    HWND pickedWindow_ = nullptr;
 };
 
 }  // namespace lumaren

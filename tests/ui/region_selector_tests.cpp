@@ -6,40 +6,17 @@
 #include <thread>
 
 #include "tests/support/graph_helpers.h"
+#include "tests/support/input.h"
 #include "tests/support/test_windows.h"
 #include "ui/region_selector.h"
 
 namespace {
 
 using lumaren::kRegionSelectorClass;
+using testing_support::MovePointerTo;
 using testing_support::PumpMessages;
-
-void Send(DWORD flags, LONG dx = 0, LONG dy = 0) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = dx;
-    input.mi.dy = dy;
-    input.mi.dwFlags = flags;
-    SendInput(1, &input, sizeof(input));
-    Sleep(30);
-}
-
-// Moves the pointer to (x, y) with a relative step from one pixel beside it,
-// so the selector sees the move.
-void MoveTo(int x, int y) {
-    SetCursorPos(x - 1, y);
-    Send(MOUSEEVENTF_MOVE, 1, 0);
-}
-
-void Key(WORD key) {
-    INPUT input[2] = {};
-    input[0].type = INPUT_KEYBOARD;
-    input[0].ki.wVk = key;
-    input[1] = input[0];
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof(INPUT));
-    Sleep(30);
-}
+using testing_support::PressKey;
+using testing_support::SendMouse;
 
 // One run of the selector on a thread of its own, with an owner window there.
 class SelectorRun {
@@ -63,7 +40,7 @@ public:
         selector_ = FindWindowW(kRegionSelectorClass, nullptr);
     }
     ~SelectorRun() {
-        if (!done_) Key(VK_ESCAPE);
+        if (!done_) PressKey(VK_ESCAPE);
         thread_.join();
     }
     RECT Result() {
@@ -100,13 +77,13 @@ TEST(RegionSelector, TwoClicksGiveTheRectangleNormalised) {
     EXPECT_EQ(covered.right - covered.left, 1920) << "the primary display";
     for (int i = 0; i < 100 && IsWindowEnabled(run.Owner()); ++i) Sleep(10);
     EXPECT_FALSE(IsWindowEnabled(run.Owner())) << "the owner is disabled during the run";
-    MoveTo(900, 700);
-    Send(MOUSEEVENTF_LEFTDOWN);
-    Send(MOUSEEVENTF_LEFTUP);
-    MoveTo(500, 600);
-    MoveTo(300, 200);
-    Send(MOUSEEVENTF_LEFTDOWN);
-    Send(MOUSEEVENTF_LEFTUP);
+    MovePointerTo(900, 700);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    MovePointerTo(500, 600);
+    MovePointerTo(300, 200);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    SendMouse(MOUSEEVENTF_LEFTUP);
     const RECT r = run.Result();
     EXPECT_TRUE(Equal(r, RECT{300, 200, 900, 700})) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
     EXPECT_TRUE(run.OwnerEnabledAfter());
@@ -121,47 +98,47 @@ TEST(RegionSelector, EscapeOrARightClickCancels) {
     {
         SelectorRun run;
         ASSERT_NE(run.Selector(), nullptr);
-        MoveTo(400, 400);
-        Key(VK_ESCAPE);
+        MovePointerTo(400, 400);
+        PressKey(VK_ESCAPE);
         EXPECT_TRUE(Equal(run.Result(), RECT{0, 0, 0, 0})) << "Escape before the first click";
     }
     {
         SelectorRun run;
-        MoveTo(400, 400);
-        Send(MOUSEEVENTF_LEFTDOWN);
-        Send(MOUSEEVENTF_LEFTUP);
-        MoveTo(600, 600);
-        Key(VK_ESCAPE);
+        MovePointerTo(400, 400);
+        SendMouse(MOUSEEVENTF_LEFTDOWN);
+        SendMouse(MOUSEEVENTF_LEFTUP);
+        MovePointerTo(600, 600);
+        PressKey(VK_ESCAPE);
         EXPECT_TRUE(Equal(run.Result(), RECT{0, 0, 0, 0})) << "Escape after the first click";
     }
     {
         SelectorRun run;
-        MoveTo(400, 400);
-        Send(MOUSEEVENTF_RIGHTDOWN);
-        Send(MOUSEEVENTF_RIGHTUP);
+        MovePointerTo(400, 400);
+        SendMouse(MOUSEEVENTF_RIGHTDOWN);
+        SendMouse(MOUSEEVENTF_RIGHTUP);
         EXPECT_TRUE(Equal(run.Result(), RECT{0, 0, 0, 0})) << "a right click";
         EXPECT_TRUE(run.OwnerEnabledAfter());
     }
     {
         SelectorRun run;  // a cancelled run does not affect the next one
-        MoveTo(100, 120);
-        Send(MOUSEEVENTF_LEFTDOWN);
-        Send(MOUSEEVENTF_LEFTUP);
-        MoveTo(250, 180);
-        Send(MOUSEEVENTF_LEFTDOWN);
-        Send(MOUSEEVENTF_LEFTUP);
+        MovePointerTo(100, 120);
+        SendMouse(MOUSEEVENTF_LEFTDOWN);
+        SendMouse(MOUSEEVENTF_LEFTUP);
+        MovePointerTo(250, 180);
+        SendMouse(MOUSEEVENTF_LEFTDOWN);
+        SendMouse(MOUSEEVENTF_LEFTUP);
         EXPECT_TRUE(Equal(run.Result(), RECT{100, 120, 250, 180}));
     }
 }
 
 TEST(RegionSelector, TwoReleasesInOnePlaceGiveAnEmptyRectangle) {
     SelectorRun run;
-    MoveTo(700, 300);
-    Send(MOUSEEVENTF_LEFTDOWN);
-    Send(MOUSEEVENTF_LEFTUP);
-    MoveTo(700, 300);
-    Send(MOUSEEVENTF_LEFTDOWN);
-    Send(MOUSEEVENTF_LEFTUP);
+    MovePointerTo(700, 300);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    MovePointerTo(700, 300);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    SendMouse(MOUSEEVENTF_LEFTUP);
     const RECT r = run.Result();
     EXPECT_TRUE(IsRectEmpty(&r));
     EXPECT_EQ(r.left, 700);

@@ -1,0 +1,471 @@
+// The Capture area page hosted for real: what it shows, what the user's
+// clicks, typing, list choices, Finder Tool drags and region picks do, and
+// what apply writes to the filter.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "resources/resource.h"
+#include "tests/support/filter_helpers.h"
+#include "tests/support/graph_helpers.h"
+#include "tests/support/input.h"
+#include "tests/support/module_helpers.h"
+#include "tests/support/test_windows.h"
+#include "tests/ui/page_host.h"
+#include "ui/property_pages.h"
+#include "ui/region_selector.h"
+#include "ui/window_finder.h"
+
+namespace {
+
+using namespace testing_support;
+
+constexpr COLORREF kTargetColour = RGB(0, 160, 0);
+constexpr COLORREF kHighlightColour = RGB(255, 0, 0);
+
+class CaptureAreaPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DeleteTree(HKEY_CURRENT_USER, L"Software\\Lumaren");
+        filter_ = std::make_unique<LocalFilter>();
+        ASSERT_TRUE(filter_->area);
+    }
+    void TearDown() override {
+        page_.reset();
+        filter_.reset();
+        DeleteTree(HKEY_CURRENT_USER, L"Software\\Lumaren");
+    }
+    HostedPage& Host() {
+        if (!page_) page_ = std::make_unique<HostedPage>(&lumaren::CreateCaptureAreaPage, filter_->filter.Get());
+        return *page_;
+    }
+    ICaptureAreaProperties& Area() { return *filter_->area.Get(); }
+    LONG Source() {
+        LONG value = -1;
+        Area().GetCaptureAreaSource(&value);
+        return value;
+    }
+    std::wstring WindowTitle() {
+        Bstr title;
+        Area().GetWindowToCapture(title.put());
+        return title.str();
+    }
+    void SetRegion(LONG left, LONG top, LONG width, LONG height) {
+        ASSERT_EQ(Area().SetCaptureRectLeft(left), S_OK);
+        ASSERT_EQ(Area().SetCaptureRectTop(top), S_OK);
+        ASSERT_EQ(Area().SetCaptureRectWidth(width), S_OK);
+        ASSERT_EQ(Area().SetCaptureRectHeight(height), S_OK);
+    }
+
+    std::unique_ptr<LocalFilter> filter_;
+    std::unique_ptr<HostedPage> page_;
+};
+
+TEST_F(CaptureAreaPageTest, OpensWithTheFilterValuesAndClean) {
+    ASSERT_EQ(Area().SetCaptureAreaSource(0), S_OK);
+    SetRegion(12, -34, 640, 360);
+    HostedPage& host = Host();
+    EXPECT_EQ(host.Text(IDC_REGION_LEFT), L"12");
+    EXPECT_EQ(host.Text(IDC_REGION_TOP), L"-34");
+    EXPECT_EQ(host.Text(IDC_REGION_WIDTH), L"640");
+    EXPECT_EQ(host.Text(IDC_REGION_HEIGHT), L"360");
+    EXPECT_FALSE(host.IsDirty()) << "filling the dialog is not an edit";
+    EXPECT_EQ(host.Site().DirtyReports(), 0);
+}
+
+struct ModeDisplayCase {
+    LONG source;
+    int checked;
+    bool origin, size, pick, window;
+};
+
+class CaptureAreaModeDisplay : public CaptureAreaPageTest,
+                               public ::testing::WithParamInterface<ModeDisplayCase> {};
+
+TEST_P(CaptureAreaModeDisplay, ChecksOneButtonAndEnablesItsControls) {
+    const ModeDisplayCase& c = GetParam();
+    ASSERT_EQ(Area().SetCaptureAreaSource(c.source), S_OK);
+    HostedPage& host = Host();
+    for (int button : {IDC_MODE_REGION, IDC_MODE_WINDOW, IDC_MODE_AROUND_MOUSE, IDC_MODE_ENTIRE_SCREEN})
+        EXPECT_EQ(host.Checked(button), button == c.checked) << "button " << button;
+    EXPECT_EQ(host.Enabled(IDC_REGION_LEFT), c.origin);
+    EXPECT_EQ(host.Enabled(IDC_REGION_TOP), c.origin);
+    EXPECT_EQ(host.Enabled(IDC_REGION_WIDTH), c.size);
+    EXPECT_EQ(host.Enabled(IDC_REGION_HEIGHT), c.size);
+    EXPECT_EQ(host.Enabled(IDC_PICK_REGION), c.pick);
+    EXPECT_EQ(host.Enabled(IDC_WINDOW_LIST), c.window);
+    EXPECT_EQ(host.Enabled(IDC_FINDER_TOOL), c.window);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CaptureAreaModeDisplay,
+    ::testing::Values(ModeDisplayCase{0, IDC_MODE_REGION, true, true, true, false},
+                      ModeDisplayCase{1, IDC_MODE_WINDOW, false, false, false, true},
+                      ModeDisplayCase{2, IDC_MODE_AROUND_MOUSE, false, true, false, false},
+                      ModeDisplayCase{3, IDC_MODE_ENTIRE_SCREEN, false, false, false, false},
+                      ModeDisplayCase{4, IDC_MODE_WINDOW, false, false, false, true},
+                      ModeDisplayCase{7, IDC_MODE_REGION, true, true, true, false}));
+
+struct ModeClickCase {
+    LONG stored;
+    int button;
+    bool dirty;
+    LONG applied;
+};
+
+class CaptureAreaModeClick : public CaptureAreaPageTest,
+                             public ::testing::WithParamInterface<ModeClickCase> {};
+
+TEST_P(CaptureAreaModeClick, MarksDirtyOnlyForAChangeOrTheWindowButton) {
+    const ModeClickCase& c = GetParam();
+    ASSERT_EQ(Area().SetCaptureAreaSource(c.stored), S_OK);
+    HostedPage& host = Host();
+    host.Click(c.button);
+    EXPECT_EQ(host.IsDirty(), c.dirty);
+    EXPECT_EQ(host.Site().DirtyReports() > 0, c.dirty);
+    EXPECT_TRUE(host.Checked(c.button));
+    ASSERT_EQ(host.Apply(), S_OK);
+    EXPECT_EQ(Source(), c.dirty ? c.applied : c.stored) << "a clean page writes nothing";
+    EXPECT_FALSE(host.IsDirty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, CaptureAreaModeClick,
+    ::testing::Values(ModeClickCase{3, IDC_MODE_ENTIRE_SCREEN, false, 3},
+                      ModeClickCase{0, IDC_MODE_REGION, false, 0},
+                      ModeClickCase{2, IDC_MODE_AROUND_MOUSE, false, 2},
+                      ModeClickCase{1, IDC_MODE_WINDOW, true, 1},
+                      ModeClickCase{4, IDC_MODE_WINDOW, true, 1},
+                      ModeClickCase{3, IDC_MODE_REGION, true, 0},
+                      ModeClickCase{0, IDC_MODE_AROUND_MOUSE, true, 2},
+                      ModeClickCase{1, IDC_MODE_ENTIRE_SCREEN, true, 3}));
+
+TEST_F(CaptureAreaPageTest, ModeClickUpdatesTheEnabling) {
+    ASSERT_EQ(Area().SetCaptureAreaSource(3), S_OK);
+    HostedPage& host = Host();
+    EXPECT_FALSE(host.Enabled(IDC_REGION_WIDTH));
+    host.Click(IDC_MODE_REGION);
+    EXPECT_TRUE(host.Enabled(IDC_REGION_LEFT));
+    EXPECT_TRUE(host.Enabled(IDC_PICK_REGION));
+    EXPECT_FALSE(host.Checked(IDC_MODE_ENTIRE_SCREEN));
+    host.Click(IDC_MODE_WINDOW);
+    EXPECT_FALSE(host.Enabled(IDC_REGION_LEFT));
+    EXPECT_TRUE(host.Enabled(IDC_WINDOW_LIST));
+}
+
+TEST_F(CaptureAreaPageTest, TypedRegionValuesReachTheFilterOnApply) {
+    ASSERT_EQ(Area().SetCaptureAreaSource(0), S_OK);
+    SetRegion(0, 0, 640, 480);
+    HostedPage& host = Host();
+    host.Type(IDC_REGION_LEFT, L"  25");
+    host.Type(IDC_REGION_TOP, L"-40");
+    host.Type(IDC_REGION_WIDTH, L"300px");
+    host.Type(IDC_REGION_HEIGHT, L"");
+    EXPECT_TRUE(host.IsDirty());
+    ASSERT_EQ(host.Apply(), S_OK);
+    LONG left = 0, top = 0, width = 0, height = 0;
+    Area().GetCaptureRectLeft(&left);
+    Area().GetCaptureRectTop(&top);
+    Area().GetCaptureRectWidth(&width);
+    Area().GetCaptureRectHeight(&height);
+    EXPECT_EQ(left, 25);
+    EXPECT_EQ(top, -40);
+    EXPECT_EQ(width, 300) << "the number before the letters";
+    EXPECT_EQ(height, 480) << "an emptied edit keeps the value";
+    EXPECT_FALSE(host.IsDirty());
+}
+
+TEST_F(CaptureAreaPageTest, ApplyWritesEveryRegionValueWhateverTheMode) {
+    ASSERT_EQ(Area().SetCaptureAreaSource(3), S_OK);
+    SetRegion(10, 20, 320, 240);
+    HostedPage& host = Host();
+    SetRegion(1, 2, 33, 44);  // changed behind the page's back
+    host.Click(IDC_MODE_AROUND_MOUSE);
+    ASSERT_EQ(host.Apply(), S_OK);
+    LONG left = 0, width = 0;
+    Area().GetCaptureRectLeft(&left);
+    Area().GetCaptureRectWidth(&width);
+    EXPECT_EQ(Source(), 2);
+    EXPECT_EQ(left, 10);
+    EXPECT_EQ(width, 320);
+}
+
+TEST_F(CaptureAreaPageTest, ThePageLeavesRangeChecksToTheFilter) {
+    ASSERT_EQ(Area().SetCaptureAreaSource(0), S_OK);
+    SetRegion(0, 0, 640, 480);
+    HostedPage& host = Host();
+    host.Type(IDC_REGION_WIDTH, L"-5");
+    EXPECT_EQ(host.Apply(), S_OK);
+    LONG width = 0;
+    Area().GetCaptureRectWidth(&width);
+    EXPECT_EQ(width, -5) << "the capture geometry falls back for such a region, not the page";
+}
+
+class CaptureAreaWindowListTest : public CaptureAreaPageTest {
+protected:
+    TestWindow first_{L"Lumaren List Target One", 700, 100, 200, 120};
+    TestWindow second_{L"Lumaren List Target Two", 700, 300, 200, 120};
+    std::wstring Entry(const TestWindow& w) { return lumaren::WindowFinder::ListEntry(w.Handle()); }
+};
+
+TEST_F(CaptureAreaWindowListTest, AChosenWindowReachesTheFilterOnApply) {
+    HostedPage& host = Host();
+    host.Choose(IDC_WINDOW_LIST, Entry(second_));
+    EXPECT_TRUE(host.IsDirty());
+    ASSERT_EQ(host.Apply(), S_OK);
+    EXPECT_EQ(WindowTitle(), L"Lumaren List Target Two") << "without the program's name";
+}
+
+TEST_F(CaptureAreaWindowListTest, OpenSelectsTheStoredWindow) {
+    Bstr title(L"List Target One");
+    ASSERT_EQ(Area().SetWindowToCapture(title.get()), S_OK);
+    HostedPage& host = Host();
+    EXPECT_EQ(host.ComboSelection(IDC_WINDOW_LIST), Entry(first_));
+    EXPECT_FALSE(host.IsDirty());
+}
+
+TEST_F(CaptureAreaWindowListTest, AnEmptyStoredTitleShowsTheFirstItemButWritesNoTitle) {
+    HostedPage& host = Host();
+    ASSERT_GT(host.ComboCount(IDC_WINDOW_LIST), 1);
+    EXPECT_EQ(host.ComboSelection(IDC_WINDOW_LIST), host.ComboItem(IDC_WINDOW_LIST, 0));
+    host.Click(IDC_MODE_WINDOW);
+    ASSERT_EQ(host.Apply(), S_OK);
+    EXPECT_EQ(WindowTitle(), L"") << "the shown item was never chosen";
+    EXPECT_EQ(Source(), 1);
+}
+
+TEST_F(CaptureAreaWindowListTest, AnUnappliedChoiceIsForgottenOnReactivationButTypedValuesStay) {
+    ASSERT_EQ(Area().SetCaptureAreaSource(0), S_OK);
+    SetRegion(0, 0, 640, 480);
+    Bstr title(L"List Target One");
+    ASSERT_EQ(Area().SetWindowToCapture(title.get()), S_OK);
+    HostedPage& host = Host();
+    host.Choose(IDC_WINDOW_LIST, Entry(second_));
+    host.Type(IDC_REGION_WIDTH, L"800");
+    host.Deactivate();
+    host.Activate();
+    EXPECT_EQ(host.ComboSelection(IDC_WINDOW_LIST), Entry(first_)) << "read from the filter again";
+    EXPECT_EQ(host.Text(IDC_REGION_WIDTH), L"800");
+    ASSERT_EQ(host.Apply(), S_OK);
+    EXPECT_EQ(WindowTitle(), L"List Target One");
+    LONG width = 0;
+    Area().GetCaptureRectWidth(&width);
+    EXPECT_EQ(width, 800);
+}
+
+// The Finder Tool, dragged with real mouse input from its control.
+class FinderToolTest : public CaptureAreaPageTest {
+protected:
+    void SetUp() override {
+        CaptureAreaPageTest::SetUp();
+        ASSERT_EQ(Area().SetCaptureAreaSource(1), S_OK);
+        titled_.Fill(kTargetColour);
+        untitled_.Fill(kTargetColour);
+        SetWindowPos(titled_.Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+        SetWindowPos(untitled_.Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+        PumpMessages(100);
+    }
+
+    void PressOnFinder(HostedPage& host) {
+        RECT tool{};
+        GetWindowRect(host.Item(IDC_FINDER_TOOL), &tool);
+        finderTool_ = tool;
+        MovePointerTo((tool.left + tool.right) / 2, (tool.top + tool.bottom) / 2);
+        PumpMessages(20);
+        SendMouse(MOUSEEVENTF_LEFTDOWN);
+        PumpMessages(50);
+    }
+    void MoveOver(int x, int y) {
+        MovePointerTo(x, y);
+        PumpMessages(80);
+    }
+    void Release() {
+        SendMouse(MOUSEEVENTF_LEFTUP);
+        PumpMessages(150);
+    }
+    static COLORREF ScreenPixel(int x, int y) {
+        HDC screen = GetDC(nullptr);
+        const COLORREF colour = GetPixel(screen, x, y);
+        ReleaseDC(nullptr, screen);
+        return colour;
+    }
+    // A point on the highlight's 5-pixel outline of the titled target.
+    COLORREF TitledOutline() { return ScreenPixel(kTitledX + 2, kTitledY + 60); }
+
+    static constexpr int kTitledX = 700, kTitledY = 150;
+    TestWindow titled_{L"Lumaren Finder Target", kTitledX, kTitledY, 300, 200, L"LumarenTestWindow", kPopupStyle};
+    TestWindow untitled_{L"", 700, 500, 300, 200, L"LumarenTestWindow", kPopupStyle};
+    RECT finderTool_{};
+};
+
+TEST_F(FinderToolTest, DraggingOntoAWindowHighlightsItAndApplyWritesItsTitle) {
+    HostedPage& host = Host();
+    PressOnFinder(host);
+    POINT pointer{};
+    GetCursorPos(&pointer);
+    EXPECT_EQ(pointer.x, finderTool_.left + 15) << "the pointer jumps to the bullseye";
+    EXPECT_EQ(pointer.y, finderTool_.top + 18);
+    EXPECT_EQ(GetCapture(), host.Dialog()) << "the page follows the pointer everywhere";
+
+    EXPECT_EQ(TitledOutline(), kTargetColour);
+    MoveOver(850, 250);
+    EXPECT_EQ(TitledOutline(), kHighlightColour) << "the window under the pointer is outlined";
+
+    // Over the page itself and one of its controls: the highlight stays.
+    RECT dialog{};
+    GetWindowRect(host.Dialog(), &dialog);
+    MoveOver(dialog.left + 200, dialog.top + 8);
+    RECT edit{};
+    GetWindowRect(host.Item(IDC_REGION_LEFT), &edit);
+    MoveOver((edit.left + edit.right) / 2, (edit.top + edit.bottom) / 2);
+    EXPECT_EQ(TitledOutline(), kHighlightColour);
+
+    MoveOver(850, 250);
+    Release();
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(TitledOutline(), kTargetColour) << "the highlight is removed at the end";
+    EXPECT_TRUE(host.IsDirty());
+    EXPECT_EQ(host.ComboSelection(IDC_WINDOW_LIST), lumaren::WindowFinder::ListEntry(titled_.Handle()));
+    ASSERT_EQ(host.Apply(), S_OK);
+    EXPECT_EQ(WindowTitle(), L"Lumaren Finder Target");
+}
+
+TEST_F(FinderToolTest, AWindowWithoutATitleIsWrittenByHandle) {
+    HostedPage& host = Host();
+    PressOnFinder(host);
+    MoveOver(850, 600);
+    Release();
+    const std::wstring selected = host.ComboSelection(IDC_WINDOW_LIST);
+    ASSERT_GE(selected.size(), 2u);
+    EXPECT_EQ(selected.substr(selected.size() - 2), L": ") << selected;
+    ASSERT_EQ(host.Apply(), S_OK);
+    EXPECT_EQ(WindowTitle(), L"");
+    DWORD handle = 0;
+    Area().GetWindowHandleToCapture(&handle);
+    EXPECT_EQ(handle, static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(untitled_.Handle())));
+}
+
+TEST_F(FinderToolTest, ADragOverNothingEligibleChangesNothingButMarksDirty) {
+    Bstr title(L"Lumaren Finder Target");
+    ASSERT_EQ(Area().SetWindowToCapture(title.get()), S_OK);
+    HostedPage& host = Host();
+    const std::wstring before = host.ComboSelection(IDC_WINDOW_LIST);
+    const int count = host.ComboCount(IDC_WINDOW_LIST);
+    PressOnFinder(host);
+    RECT dialog{};
+    GetWindowRect(host.Dialog(), &dialog);
+    MoveOver(dialog.left + 200, dialog.top + 8);
+    Release();
+    EXPECT_TRUE(host.IsDirty());
+    EXPECT_EQ(host.ComboSelection(IDC_WINDOW_LIST), before);
+    EXPECT_EQ(host.ComboCount(IDC_WINDOW_LIST), count);
+    ASSERT_EQ(host.Apply(), S_OK);
+    EXPECT_EQ(WindowTitle(), L"Lumaren Finder Target");
+}
+
+TEST_F(FinderToolTest, ALaterEmptyDragTakesThePreviouslyPickedWindowAgain) {
+    HostedPage& host = Host();
+    PressOnFinder(host);
+    MoveOver(850, 250);
+    Release();
+    host.Choose(IDC_WINDOW_LIST, host.ComboItem(IDC_WINDOW_LIST, 0));
+    // A second press this soon would be a double click, which is no drag.
+    PumpMessages(GetDoubleClickTime() + 50);
+    PressOnFinder(host);
+    Release();
+    EXPECT_EQ(host.ComboSelection(IDC_WINDOW_LIST), lumaren::WindowFinder::ListEntry(titled_.Handle()));
+    ASSERT_EQ(host.Apply(), S_OK);
+    EXPECT_EQ(WindowTitle(), L"Lumaren Finder Target");
+}
+
+// "Pick region" runs the region selector modally on the page's thread; the
+// clicks come from another thread.
+class PickRegionTest : public CaptureAreaPageTest {
+protected:
+    template <typename Gesture>
+    void PickWith(HostedPage& host, Gesture gesture) {
+        std::atomic<bool> done{false};
+        HWND dialog = host.Dialog();
+        std::thread user([&] {
+            HWND selector = nullptr;
+            for (int i = 0; i < 300 && !selector; ++i, Sleep(10))
+                selector = FindWindowW(lumaren::kRegionSelectorClass, nullptr);
+            // The selector listens once it has disabled its owner.
+            for (int i = 0; i < 300 && selector && IsWindowEnabled(dialog); ++i) Sleep(10);
+            Sleep(100);
+            if (selector) gesture();
+            done = true;
+        });
+        PostMessageW(host.Item(IDC_PICK_REGION), BM_CLICK, 0, 0);
+        for (int i = 0; i < 500 && !done; ++i) PumpMessages(10);
+        user.join();
+        PumpMessages(50);
+    }
+    static void Click(int x, int y) {
+        MovePointerTo(x, y);
+        SendMouse(MOUSEEVENTF_LEFTDOWN);
+        SendMouse(MOUSEEVENTF_LEFTUP);
+    }
+};
+
+TEST_F(PickRegionTest, TheMarkedRectangleFillsTheEditsAndIsApplied) {
+    ASSERT_EQ(Area().SetCaptureAreaSource(0), S_OK);
+    SetRegion(0, 0, 640, 480);
+    HostedPage& host = Host();
+    PickWith(host, [] {
+        Click(1200, 900);
+        Click(600, 500);
+    });
+    EXPECT_EQ(host.Text(IDC_REGION_LEFT), L"600");
+    EXPECT_EQ(host.Text(IDC_REGION_TOP), L"500");
+    EXPECT_EQ(host.Text(IDC_REGION_WIDTH), L"600");
+    EXPECT_EQ(host.Text(IDC_REGION_HEIGHT), L"400");
+    EXPECT_TRUE(host.IsDirty());
+    ASSERT_EQ(host.Apply(), S_OK);
+    LONG left = 0, top = 0, width = 0, height = 0;
+    Area().GetCaptureRectLeft(&left);
+    Area().GetCaptureRectTop(&top);
+    Area().GetCaptureRectWidth(&width);
+    Area().GetCaptureRectHeight(&height);
+    EXPECT_EQ(left, 600);
+    EXPECT_EQ(top, 500);
+    EXPECT_EQ(width, 600);
+    EXPECT_EQ(height, 400);
+}
+
+TEST_F(PickRegionTest, CancellingLeavesTheEditsAsTheyWere) {
+    ASSERT_EQ(Area().SetCaptureAreaSource(0), S_OK);
+    SetRegion(5, 6, 320, 200);
+    HostedPage& host = Host();
+    PickWith(host, [] {
+        MovePointerTo(400, 400);
+        PressKey(VK_ESCAPE);
+    });
+    EXPECT_EQ(host.Text(IDC_REGION_LEFT), L"5");
+    EXPECT_EQ(host.Text(IDC_REGION_WIDTH), L"320");
+    EXPECT_FALSE(host.IsDirty());
+    EXPECT_TRUE(IsWindowEnabled(host.Dialog())) << "the page is usable again";
+}
+
+TEST_F(CaptureAreaPageTest, ConnectingNeedsTheControlInterface) {
+    HRESULT hr = S_OK;
+    dshow::CUnknown* created = lumaren::CreateCaptureAreaPage(nullptr, &hr);
+    ASSERT_NE(created, nullptr);
+    Microsoft::WRL::ComPtr<IPropertyPage> page;
+    created->NonDelegatingQueryInterface(IID_IPropertyPage, reinterpret_cast<void**>(page.GetAddressOf()));
+    ASSERT_TRUE(page);
+    TestWindow unrelated(L"Lumaren Not A Filter", 0, 0, 10, 10);
+    Microsoft::WRL::ComPtr<IUnknown> notAFilter;
+    // Any COM object without the interface: the platform's filter graph.
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               reinterpret_cast<void**>(notAFilter.GetAddressOf())),
+              S_OK);
+    IUnknown* objects[] = {notAFilter.Get()};
+    EXPECT_EQ(page->SetObjects(1, objects), E_NOINTERFACE);
+    IUnknown* none[] = {nullptr};
+    EXPECT_EQ(page->SetObjects(1, none), E_POINTER);
+    EXPECT_EQ(page->Apply(), E_UNEXPECTED) << "no object, no site";
+}
+
+}  // namespace
