@@ -17,9 +17,16 @@ void SendMouse(DWORD flags, LONG dx, LONG dy) {
     Sleep(kInputSettle);
 }
 
+// Absolute input is delivered as the user's own movement; a warp with
+// SetCursorPos can be dropped while another window of the display has focus.
 void MovePointerTo(int x, int y) {
-    SetCursorPos(x - 1, y);
-    SendMouse(MOUSEEVENTF_MOVE, 1, 0);
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    // The middle of the pixel, so either rounding of the normalised value lands on it.
+    auto normalised = [](int v, int size) {
+        return static_cast<LONG>((static_cast<double>(v) + 0.5) * 65536.0 / size);
+    };
+    SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, normalised(x, width), normalised(y, height));
 }
 
 void PressKey(WORD key) {

@@ -38,6 +38,8 @@ public:
         while (!started_) Sleep(1);
         for (int i = 0; i < 300 && !FindWindowW(kRegionSelectorClass, nullptr); ++i) Sleep(10);
         selector_ = FindWindowW(kRegionSelectorClass, nullptr);
+        // The hook and the capture are in place once the owner is disabled.
+        for (int i = 0; i < 300 && IsWindowEnabled(owner_); ++i) Sleep(10);
     }
     ~SelectorRun() {
         if (!done_) PressKey(VK_ESCAPE);
@@ -136,6 +138,7 @@ TEST(RegionSelector, TwoReleasesInOnePlaceGiveAnEmptyRectangle) {
     MovePointerTo(700, 300);
     SendMouse(MOUSEEVENTF_LEFTDOWN);
     SendMouse(MOUSEEVENTF_LEFTUP);
+    MovePointerTo(720, 310);
     MovePointerTo(700, 300);
     SendMouse(MOUSEEVENTF_LEFTDOWN);
     SendMouse(MOUSEEVENTF_LEFTUP);
@@ -143,6 +146,16 @@ TEST(RegionSelector, TwoReleasesInOnePlaceGiveAnEmptyRectangle) {
     EXPECT_TRUE(IsRectEmpty(&r));
     EXPECT_EQ(r.left, 700);
     EXPECT_EQ(r.top, 300);
+}
+
+TEST(RegionSelector, NoMovementAfterTheFirstClickLeavesTheSecondCornerAtTheOrigin) {
+    SelectorRun run;
+    MovePointerTo(700, 300);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    EXPECT_TRUE(Equal(run.Result(), RECT{0, 0, 700, 300})) << "the corners come from movements";
 }
 
 TEST(RegionSelector, NormalisedRectangles) {
