@@ -33,3 +33,7 @@ ffprobe -v error -select_streams v:0 -count_frames \
 frame="$out/lumaren-demo-frame.png"
 ffmpeg -v error -y -i "$avi" -vf "select=eq(n\,50)" -frames:v 1 "$frame"
 echo "  frame 50 saved as $frame"
+
+echo
+echo "The filter's property pages, as a graph editor shows them:"
+"$root/scripts/page-pictures.sh" "$build" "$out/pages"

@@ -66,4 +66,9 @@ std::wstring ClassKey(REFCLSID clsid) {
     return std::wstring(L"CLSID\\") + text;
 }
 
+bool RunningOnWine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
 }  // namespace testing_support

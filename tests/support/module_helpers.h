@@ -37,6 +37,9 @@ bool KeyExists(HKEY root, const std::wstring& path);
 std::optional<std::wstring> ReadString(HKEY root, const std::wstring& path, const wchar_t* name);
 void DeleteTree(HKEY root, const std::wstring& path);
 
+// Whether the platform is Wine, for tests that show where Wine differs.
+bool RunningOnWine();
+
 // "CLSID\{...}" of a class.
 std::wstring ClassKey(REFCLSID clsid);
 

@@ -24,21 +24,12 @@ using namespace testing_support;
 constexpr COLORREF kTargetColour = RGB(0, 160, 0);
 constexpr COLORREF kHighlightColour = RGB(255, 0, 0);
 
-class CaptureAreaPageTest : public ::testing::Test {
+class CaptureAreaPageTest : public PageTest {
 protected:
+    CaptureAreaPageTest() : PageTest(&lumaren::CreateCaptureAreaPage) {}
     void SetUp() override {
-        DeleteTree(HKEY_CURRENT_USER, L"Software\\Lumaren");
-        filter_ = std::make_unique<LocalFilter>();
+        PageTest::SetUp();
         ASSERT_TRUE(filter_->area);
-    }
-    void TearDown() override {
-        page_.reset();
-        filter_.reset();
-        DeleteTree(HKEY_CURRENT_USER, L"Software\\Lumaren");
-    }
-    HostedPage& Host() {
-        if (!page_) page_ = std::make_unique<HostedPage>(&lumaren::CreateCaptureAreaPage, filter_->filter.Get());
-        return *page_;
     }
     ICaptureAreaProperties& Area() { return *filter_->area.Get(); }
     LONG Source() {
@@ -58,8 +49,6 @@ protected:
         ASSERT_EQ(Area().SetCaptureRectHeight(height), S_OK);
     }
 
-    std::unique_ptr<LocalFilter> filter_;
-    std::unique_ptr<HostedPage> page_;
 };
 
 TEST_F(CaptureAreaPageTest, OpensWithTheFilterValuesAndClean) {
@@ -446,26 +435,6 @@ TEST_F(PickRegionTest, CancellingLeavesTheEditsAsTheyWere) {
     EXPECT_EQ(host.Text(IDC_REGION_WIDTH), L"320");
     EXPECT_FALSE(host.IsDirty());
     EXPECT_TRUE(IsWindowEnabled(host.Dialog())) << "the page is usable again";
-}
-
-TEST_F(CaptureAreaPageTest, ConnectingNeedsTheControlInterface) {
-    HRESULT hr = S_OK;
-    dshow::CUnknown* created = lumaren::CreateCaptureAreaPage(nullptr, &hr);
-    ASSERT_NE(created, nullptr);
-    Microsoft::WRL::ComPtr<IPropertyPage> page;
-    created->NonDelegatingQueryInterface(IID_IPropertyPage, reinterpret_cast<void**>(page.GetAddressOf()));
-    ASSERT_TRUE(page);
-    TestWindow unrelated(L"Lumaren Not A Filter", 0, 0, 10, 10);
-    Microsoft::WRL::ComPtr<IUnknown> notAFilter;
-    // Any COM object without the interface: the platform's filter graph.
-    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                               reinterpret_cast<void**>(notAFilter.GetAddressOf())),
-              S_OK);
-    IUnknown* objects[] = {notAFilter.Get()};
-    EXPECT_EQ(page->SetObjects(1, objects), E_NOINTERFACE);
-    IUnknown* none[] = {nullptr};
-    EXPECT_EQ(page->SetObjects(1, none), E_POINTER);
-    EXPECT_EQ(page->Apply(), E_UNEXPECTED) << "no object, no site";
 }
 
 }  // namespace

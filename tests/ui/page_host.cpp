@@ -6,6 +6,7 @@
 
 #include "directshow/property_page.h"
 #include "tests/support/graph_helpers.h"
+#include "tests/support/module_helpers.h"
 
 namespace testing_support {
 
@@ -123,6 +124,31 @@ std::wstring HostedPage::ComboSelection(int comboId) const {
 
 int HostedPage::ComboCount(int comboId) const {
     return static_cast<int>(SendMessageW(Item(comboId), CB_GETCOUNT, 0, 0));
+}
+
+void PageTest::SetUp() {
+    DeleteTree(HKEY_CURRENT_USER, L"Software\\Lumaren");
+    filter_ = std::make_unique<LocalFilter>();
+    ASSERT_TRUE(filter_->filter);
+}
+
+void PageTest::TearDown() {
+    page_.reset();
+    filter_.reset();
+    DeleteTree(HKEY_CURRENT_USER, L"Software\\Lumaren");
+}
+
+HostedPage& PageTest::Host() {
+    if (!page_) page_ = std::make_unique<HostedPage>(create_, filter_->filter.Get());
+    return *page_;
+}
+
+Microsoft::WRL::ComPtr<IPropertyPage> CreateUnconnectedPage(PageFactory create) {
+    Microsoft::WRL::ComPtr<IPropertyPage> page;
+    HRESULT hr = S_OK;
+    if (dshow::CUnknown* created = create(nullptr, &hr))
+        created->NonDelegatingQueryInterface(IID_IPropertyPage, reinterpret_cast<void**>(page.GetAddressOf()));
+    return page;
 }
 
 }  // namespace testing_support

@@ -6,11 +6,15 @@
 #include <windows.h>
 #include <ocidl.h>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
+#include <memory>
 #include <string>
 #include <wrl/client.h>
 
 #include "directshow/unknown.h"
+#include "tests/support/filter_helpers.h"
 #include "tests/support/test_windows.h"
 
 namespace testing_support {
@@ -72,5 +76,24 @@ private:
     TestWindow host_;
     HWND dialog_ = nullptr;
 };
+
+// A filter with the initial settings (no stored ones) and, on first use, the
+// page hosted on it.
+class PageTest : public ::testing::Test {
+protected:
+    explicit PageTest(PageFactory create) : create_(create) {}
+    void SetUp() override;
+    void TearDown() override;
+    HostedPage& Host();
+
+    std::unique_ptr<LocalFilter> filter_;
+    std::unique_ptr<HostedPage> page_;
+
+private:
+    PageFactory create_;
+};
+
+// A page made by its creation function and given nothing yet.
+Microsoft::WRL::ComPtr<IPropertyPage> CreateUnconnectedPage(PageFactory create);
 
 }  // namespace testing_support
