@@ -73,22 +73,49 @@ std::wstring CategoryEntryKey(REFCLSID category, REFCLSID clsid) {
     return ClassKey(category) + L"\\Instance\\" + member;
 }
 
+namespace {
+
+bool JobIsEmpty(HANDLE job) {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+    return QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof(info), nullptr) &&
+           info.ActiveProcesses == 0;
+}
+
+}  // namespace
+
 std::optional<DWORD> RunProgram(const std::wstring& commandLine, DWORD timeoutMilliseconds) {
+    // A job holds the program and whatever it starts, so that waiting covers
+    // programs that hand their work to a copy of themselves (uninstallers).
+    const dshow::UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+    if (!job) return std::nullopt;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+
     std::wstring writable = commandLine;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
+    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                        &startup, &process))
         return std::nullopt;
     const dshow::UniqueHandle processHandle(process.hProcess);
     const dshow::UniqueHandle threadHandle(process.hThread);
-    if (WaitForSingleObject(processHandle.get(), timeoutMilliseconds) != WAIT_OBJECT_0) {
+    if (!AssignProcessToJobObject(job.get(), processHandle.get())) {
         TerminateProcess(processHandle.get(), 1);
         return std::nullopt;
     }
+    ResumeThread(threadHandle.get());
+
+    const ULONGLONG deadline = GetTickCount64() + timeoutMilliseconds;
     DWORD code = 0;
-    if (!GetExitCodeProcess(processHandle.get(), &code)) return std::nullopt;
+    if (WaitForSingleObject(processHandle.get(), timeoutMilliseconds) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(processHandle.get(), &code))
+        return std::nullopt;  // closing the job ends the tree
+    while (!JobIsEmpty(job.get())) {
+        if (GetTickCount64() > deadline) return std::nullopt;
+        Sleep(20);
+    }
     return code;
 }
 

@@ -1,5 +1,6 @@
 // Filters as hosts find them: the system device enumerator's categories,
-// the monikers' property bags, and regsvr32 run as a user runs it.
+// the monikers' property bags; and programs (regsvr32, installers) run as a
+// user runs them.
 #pragma once
 
 #include <windows.h>
@@ -27,8 +28,9 @@ std::optional<std::vector<BYTE>> ReadBagBytes(IMoniker* moniker, const wchar_t* 
 // CLSID\{category}\Instance\{clsid}.
 std::wstring CategoryEntryKey(REFCLSID category, REFCLSID clsid);
 
-// Runs a command line to its end; its exit code, or nothing when it could
-// not be started or did not end within the time.
+// Runs a command line until it and every process it started have ended;
+// the exit code of the first, or nothing when it could not be started or
+// the processes did not end within the time (they are ended then).
 std::optional<DWORD> RunProgram(const std::wstring& commandLine, DWORD timeoutMilliseconds = 60000);
 
 // regsvr32 /s with the arguments on the DLL next to the test program.
