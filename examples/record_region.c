@@ -113,7 +113,9 @@ static BOOL AviOpen(AviWriter *avi, const wchar_t *path, const BITMAPINFOHEADER 
     h->strfSize = sizeof(BITMAPINFOHEADER);
     h->format = *format;
     h->movi = MAKEFOURCC('m', 'o', 'v', 'i');
-    return AviWriteHeaders(avi);
+    if (AviWriteHeaders(avi)) return TRUE;
+    fclose(avi->file);
+    return FALSE;
 }
 
 /* Called on the stream's thread for every frame. */
