@@ -8,11 +8,13 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 third_party="$here/third_party"
 png_prefix="$third_party/libpng-mingw"
 
+# libwine-dev brings the system IDL files that widl needs for the type
+# library; nsis builds the installer.
 packages=(
   cmake make pkg-config dpkg-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64 mingw-w64-tools mingw-w64-x86-64-dev
-  wine wine64 xvfb x11-utils
+  wine wine64 libwine-dev xvfb x11-utils
   libz-mingw-w64-dev googletest ffmpeg
   fonts-liberation nsis
 )

@@ -1,10 +1,11 @@
-// The module's five exports.
+// The module's exports.
 #include <windows.h>
 
 #include "directshow/class_factory.h"
 #include "directshow/registration.h"
 #include "server/class_table.h"
 #include "server/filter_registration.h"
+#include "server/install_command.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
@@ -32,4 +33,16 @@ extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() {
     const HRESULT hr = lumaren::UnregisterFilterFromMapper();
     if (FAILED(hr)) return hr;
     return dshow::AMovieDllRegisterServer2(lumaren::ModuleClassTable(), FALSE);
+}
+
+// regsvr32 /i:camera (with the normal registration) or /n /i:camera (alone)
+// adds the camera entry; with /u it is removed again.
+extern "C" HRESULT STDAPICALLTYPE DllInstall(BOOL install, LPCWSTR commandLine) {
+    const std::optional<lumaren::InstallTarget> target = lumaren::ParseInstallCommand(commandLine);
+    if (!target) return E_INVALIDARG;
+    switch (*target) {
+    case lumaren::InstallTarget::Camera:
+        return install ? lumaren::RegisterCameraEntry() : lumaren::UnregisterCameraEntry();
+    }
+    return E_INVALIDARG;
 }

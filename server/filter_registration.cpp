@@ -21,6 +21,22 @@ HRESULT CreateMapper(ComPtr<IFilterMapper2>& mapper) {
                             reinterpret_cast<void**>(mapper.GetAddressOf()));
 }
 
+// COM on the calling thread for one registration call: uninitialised again
+// only when this call initialised it.
+class ComForCall {
+public:
+    ComForCall() : init_(CoInitialize(nullptr)) {}
+    ~ComForCall() {
+        CoFreeUnusedLibraries();
+        if (SUCCEEDED(init_)) CoUninitialize();
+    }
+    ComForCall(const ComForCall&) = delete;
+    ComForCall& operator=(const ComForCall&) = delete;
+
+private:
+    HRESULT init_;
+};
+
 }  // namespace
 
 HRESULT RegisterFilterWithMapper() {
@@ -63,6 +79,31 @@ HRESULT UnregisterFilterFromMapper() {
     }
     CoFreeUnusedLibraries();
     CoUninitialize();
+    return hr;
+}
+
+HRESULT RegisterCameraEntry() {
+    const ComForCall com;
+    ComPtr<IFilterMapper2> mapper;
+    HRESULT hr = CreateMapper(mapper);
+    if (FAILED(hr)) return hr;
+    const REGFILTER2 filter = dshow::MakeRegFilter2(FilterRegistration());
+    // No instance name: the mapper names the entry after the class id, so
+    // unregistering finds it by the class id alone.
+    return mapper->RegisterFilter(CLSID_LumarenScreenCapture, kFilterName, nullptr,
+                                  &CLSID_VideoInputDeviceCategory, nullptr, &filter);
+}
+
+HRESULT UnregisterCameraEntry() {
+    const ComForCall com;
+    ComPtr<IFilterMapper2> mapper;
+    HRESULT hr = CreateMapper(mapper);
+    if (FAILED(hr)) return hr;
+    hr = mapper->UnregisterFilter(&CLSID_VideoInputDeviceCategory, nullptr,
+                                  CLSID_LumarenScreenCapture);
+    // The entry is gone either way; uninstallers need not know whether the
+    // user had chosen it.
+    if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) hr = S_OK;
     return hr;
 }
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The DLL exports exactly its five entry points and imports only Windows
+# The DLL exports exactly its six entry points and imports only Windows
 # system DLLs (the C and C++ runtimes are linked in).
 set -u
 dll=${1:?usage: check_imports.sh DLL}
@@ -18,7 +18,7 @@ for name in $imports; do
 done
 
 exports=$(printf '%s\n' "$headers" | awk '/\[Ordinal\/Name Pointer\] Table/ {t=1; next} t && /^[ \t]*\[/ {print $NF} t && /^$/ {t=0}' | sort)
-expected=$(printf '%s\n' DllCanUnloadNow DllGetClassObject DllMain DllRegisterServer DllUnregisterServer | sort)
+expected=$(printf '%s\n' DllCanUnloadNow DllGetClassObject DllInstall DllMain DllRegisterServer DllUnregisterServer | sort)
 if [ "$exports" != "$expected" ]; then
   echo "exports differ:"; echo "$exports"; status=1
 fi

@@ -4,10 +4,12 @@
 
 #include <dshow.h>
 
+#include <cstring>
 #include <vector>
 #include <wrl/client.h>
 
 #include "LumarenScreenCapture.h"
+#include "tests/support/device_helpers.h"
 #include "tests/support/module_helpers.h"
 
 namespace {
@@ -37,49 +39,20 @@ struct MapperEntry {
 };
 
 std::optional<MapperEntry> FindInLegacyCategory() {
-    ComPtr<ICreateDevEnum> devices;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                reinterpret_cast<void**>(devices.GetAddressOf()))))
-        return std::nullopt;
-    ComPtr<IEnumMoniker> monikers;
-    if (devices->CreateClassEnumerator(CLSID_LegacyAmFilterCategory, &monikers, 0) != S_OK)
-        return std::nullopt;
-    ComPtr<IMoniker> moniker;
-    while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-        ComPtr<IPropertyBag> bag;
-        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                                          reinterpret_cast<void**>(bag.GetAddressOf()))))
-            continue;
-        VARIANT clsid;
-        VariantInit(&clsid);
-        if (FAILED(bag->Read(L"CLSID", &clsid, nullptr))) continue;
-        CLSID read{};
-        const bool ours = clsid.vt == VT_BSTR && SUCCEEDED(CLSIDFromString(clsid.bstrVal, &read)) &&
-                          read == CLSID_LumarenScreenCapture;
-        VariantClear(&clsid);
-        if (!ours) continue;
-        MapperEntry entry;
-        VARIANT name;
-        VariantInit(&name);
-        if (SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR)
-            entry.friendlyName = name.bstrVal;
-        VariantClear(&name);
-        VARIANT data;
-        VariantInit(&data);
-        if (SUCCEEDED(bag->Read(L"FilterData", &data, nullptr)) && data.vt == (VT_ARRAY | VT_UI1)) {
-            BYTE* bytes = nullptr;
-            SafeArrayAccessData(data.parray, reinterpret_cast<void**>(&bytes));
-            const auto* words = reinterpret_cast<const DWORD*>(bytes);
-            // version, merit, pin count, reserved; then per pin a signature and its flags.
-            entry.merit = words[1];
-            entry.pins = words[2];
-            if (entry.pins > 0) entry.firstPinFlags = words[5];
-            SafeArrayUnaccessData(data.parray);
-        }
-        VariantClear(&data);
-        return entry;
+    const ComPtr<IMoniker> moniker = FindInCategory(CLSID_LegacyAmFilterCategory, CLSID_LumarenScreenCapture);
+    if (!moniker) return std::nullopt;
+    MapperEntry entry;
+    entry.friendlyName = ReadBagText(moniker.Get(), L"FriendlyName").value_or(L"");
+    const std::vector<BYTE> data = ReadBagBytes(moniker.Get(), L"FilterData").value_or(std::vector<BYTE>{});
+    // version, merit, pin count, reserved; then per pin a signature and its flags.
+    std::vector<DWORD> words(data.size() / sizeof(DWORD));
+    if (!words.empty()) std::memcpy(words.data(), data.data(), words.size() * sizeof(DWORD));
+    if (words.size() > 2) {
+        entry.merit = words[1];
+        entry.pins = words[2];
     }
-    return std::nullopt;
+    if (entry.pins > 0 && words.size() > 5) entry.firstPinFlags = words[5];
+    return entry;
 }
 
 bool MapperMatchesVideoOutput() {
@@ -93,20 +66,8 @@ bool MapperMatchesVideoOutput() {
                                            nullptr, FALSE, TRUE, 1, outputTypes, nullptr, nullptr)))
         return false;
     ComPtr<IMoniker> moniker;
-    while (found->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-        ComPtr<IPropertyBag> bag;
-        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                                          reinterpret_cast<void**>(bag.GetAddressOf()))))
-            continue;
-        VARIANT clsid;
-        VariantInit(&clsid);
-        CLSID read{};
-        const bool ours = SUCCEEDED(bag->Read(L"CLSID", &clsid, nullptr)) && clsid.vt == VT_BSTR &&
-                          SUCCEEDED(CLSIDFromString(clsid.bstrVal, &read)) &&
-                          read == CLSID_LumarenScreenCapture;
-        VariantClear(&clsid);
-        if (ours) return true;
-    }
+    while (found->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK)
+        if (MonikerNamesClass(moniker.Get(), CLSID_LumarenScreenCapture)) return true;
     return false;
 }
 

@@ -40,6 +40,11 @@ HRESULT LoadedModule::Unregister() const {
     return f ? f() : E_FAIL;
 }
 
+HRESULT LoadedModule::Install(BOOL install, const wchar_t* commandLine) const {
+    auto f = Export<HRESULT(STDAPICALLTYPE*)(BOOL, LPCWSTR)>("DllInstall");
+    return f ? f(install, commandLine) : E_FAIL;
+}
+
 bool KeyExists(HKEY root, const std::wstring& path) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;

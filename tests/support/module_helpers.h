@@ -24,6 +24,7 @@ public:
     HRESULT CanUnloadNow() const;
     HRESULT Register() const;
     HRESULT Unregister() const;
+    HRESULT Install(BOOL install, const wchar_t* commandLine) const;
 
 private:
     template <typename F>
