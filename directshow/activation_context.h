@@ -15,6 +15,9 @@ public:
     ModuleActivationScope& operator=(const ModuleActivationScope&) = delete;
 
 private:
+    // Made from the module's manifest for this scope alone, so that nothing
+    // outlives the module when the host unloads it.
+    HANDLE context_ = INVALID_HANDLE_VALUE;
     ULONG_PTR cookie_ = 0;
     bool active_ = false;
 };

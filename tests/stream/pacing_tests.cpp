@@ -8,15 +8,7 @@ namespace {
 
 using namespace testing_support;
 
-class Pacing : public StreamTest {
-protected:
-    void SetUp() override {
-        StreamTest::SetUp();
-        g.callback.KeepData(false);
-        Region(0, 0, 320, 240);
-        Output(320, 240);
-    }
-};
+using Pacing = SmallStreamTest;
 
 TEST_F(Pacing, TwentyFiveFramesPerSecondByTheClock) {
     Run();

@@ -10,15 +10,7 @@ namespace {
 
 using namespace testing_support;
 
-class Robustness : public StreamTest {
-protected:
-    void SetUp() override {
-        StreamTest::SetUp();
-        g.callback.KeepData(false);
-        Region(0, 0, 320, 240);
-        Output(320, 240);
-    }
-};
+using Robustness = SmallStreamTest;
 
 bool ErrorAbortArrived(IGraphBuilder* graph) {
     ComPtr<IMediaEvent> events;

@@ -68,4 +68,16 @@ public:
     DWORD frameBytes = 0;
 };
 
+// Streams a small region at its own size without keeping the frames' bytes:
+// for tests of timing and state, not of pixels.
+class SmallStreamTest : public StreamTest {
+protected:
+    void SetUp() override {
+        StreamTest::SetUp();
+        g.callback.KeepData(false);
+        Region(0, 0, 320, 240);
+        Output(320, 240);
+    }
+};
+
 }  // namespace testing_support

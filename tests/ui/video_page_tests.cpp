@@ -88,15 +88,13 @@ INSTANTIATE_TEST_SUITE_P(Rates, VideoFrameRateList,
                                            FrameRateCase{7.5f, L"7.500", 7}));
 
 TEST_F(VideoPageTest, TheListIsSortedAsText) {
+    // The rate's own item takes its place among the choices.
+    ASSERT_EQ(Video().SetFPS(12.5f), S_OK);
     HostedPage& host = Host();
     std::vector<std::wstring> items;
     for (int i = 0; i < host.ComboCount(IDC_FRAME_RATE); ++i) items.push_back(host.ComboItem(IDC_FRAME_RATE, i));
-    const std::vector<std::wstring> expected = {L"10.0", L"15.0", L"20.0", L"23.976", L"25.0", L"29.976"};
-    // The stored default rate adds its own item among them.
-    std::vector<std::wstring> listed;
-    for (const auto& item : items)
-        if (std::find(expected.begin(), expected.end(), item) != expected.end()) listed.push_back(item);
-    EXPECT_EQ(listed, expected);
+    const std::vector<std::wstring> sorted = {L"10.0", L"12.500", L"15.0", L"20.0", L"23.976", L"25.0", L"29.976"};
+    EXPECT_EQ(items, sorted);
 }
 
 TEST_F(VideoPageTest, ATypedRateIsAppliedAndAnEmptyBoxKeepsThePreviousOne) {
