@@ -32,7 +32,7 @@ struct Options {
     std::wstring caption;
     std::wstring screenshot;
     bool cursor = true;
-    enum class Writer { Auto, Platform, Own } writer = Writer::Auto;
+    enum class Writer { Auto, Platform, Own, None } writer = Writer::Auto;
 };
 using Writer = Options::Writer;
 
@@ -49,9 +49,10 @@ void Usage() {
                   L"  --caption TEXT                                  a caption in the corner\n"
                   L"  --screenshot FILE                               also save one frame, halfway, as a PNG file\n"
                   L"  --no-cursor                                     leave the mouse pointer out\n"
-                  L"  --writer auto|platform|own                      the platform's AVI Mux and File Writer,\n"
+                  L"  --writer auto|platform|own|none                 the platform's AVI Mux and File Writer,\n"
                   L"                                                  or lumaren-record's own AVI writer (auto:\n"
-                  L"                                                  the platform's, else our own)\n");
+                  L"                                                  the platform's, else our own); none\n"
+                  L"                                                  counts the frames and writes no file\n");
 }
 
 bool ParseOptions(int argc, wchar_t** argv, Options& o) {
@@ -124,6 +125,7 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o) {
             if (writer == L"auto") o.writer = Writer::Auto;
             else if (writer == L"platform") o.writer = Writer::Platform;
             else if (writer == L"own") o.writer = Writer::Own;
+            else if (writer == L"none") o.writer = Writer::None;
             else {
                 std::fwprintf(stderr, L"lumaren-record: unknown writer '%ls'\n", v);
                 return false;
@@ -391,7 +393,8 @@ HRESULT RecordWithPlatformMux(IBaseFilter* filter, const Options& o, const std::
     return RunFor(g.control.Get(), sink, o.duration, frames, filter, o.screenshot);
 }
 
-// Writing the AVI file itself, from the frames the grabber sees.
+// Writing the AVI file itself, from the frames the grabber sees; with no
+// path, only counting them (a null renderer takes every frame).
 HRESULT RecordWithOwnWriter(IBaseFilter* filter, const Options& o, const std::wstring& path, long* frames) {
     RecordingGraph g;
     FrameSink sink;
@@ -407,14 +410,16 @@ HRESULT RecordWithOwnWriter(IBaseFilter* filter, const Options& o, const std::ws
     BITMAPINFOHEADER header{};
     if (FAILED(hr = g.ConnectedHeader(&header))) return hr;
     lumaren_tools::AviFile file;
-    const int64_t period = static_cast<int64_t>(10000000.0 / o.fps);
-    if (!file.Open(path, header, period)) return HRESULT_FROM_WIN32(ERROR_CANNOT_MAKE);
-    sink.file = &file;
+    if (!path.empty()) {
+        const int64_t period = static_cast<int64_t>(10000000.0 / o.fps);
+        if (!file.Open(path, header, period)) return HRESULT_FROM_WIN32(ERROR_CANNOT_MAKE);
+        sink.file = &file;
+    }
     std::wprintf(L"Recording %ldx%ld at %g fps, %u bits, for %g s into %ls\n", header.biWidth, header.biHeight,
-                 o.fps, header.biBitCount, o.duration, path.c_str());
+                 o.fps, header.biBitCount, o.duration, path.empty() ? L"nothing (frames counted only)" : path.c_str());
     hr = RunFor(g.control.Get(), sink, o.duration, frames, filter, o.screenshot);
     g.TearDown();
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr) || path.empty()) return hr;
     return file.Close() ? S_OK : HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
 }
 
@@ -428,6 +433,13 @@ int Record(const Options& o) {
         return Fail(L"bad output file name", E_INVALIDARG);
 
     long frames = 0;
+    if (o.writer == Writer::None) {
+        if (FAILED(hr = RecordWithOwnWriter(filter.Get(), o, std::wstring(), &frames)))
+            return Fail(L"the recording failed", hr);
+        if (frames == 0) return Fail(L"no frame was delivered", E_FAIL);
+        std::wprintf(L"Delivered %ld frames\n", frames);
+        return 0;
+    }
     if (o.writer != Writer::Own) {
         hr = RecordWithPlatformMux(filter.Get(), o, fullPath, &frames);
         if (FAILED(hr)) {

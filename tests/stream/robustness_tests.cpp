@@ -12,18 +12,6 @@ using namespace testing_support;
 
 using Robustness = SmallStreamTest;
 
-bool ErrorAbortArrived(IGraphBuilder* graph) {
-    ComPtr<IMediaEvent> events;
-    graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(events.GetAddressOf()));
-    long code;
-    LONG_PTR p1, p2;
-    while (events->GetEvent(&code, &p1, &p2, 0) == S_OK) {
-        events->FreeEventParams(code, p1, p2);
-        if (code == EC_ERRORABORT) return true;
-    }
-    return false;
-}
-
 TEST_F(Robustness, ADownstreamFilterThatRefusesEndsTheLoopQuietly) {
     f.area->SetFrameWindowMode(1);
     f.video->SetScreenshotSavingMode(2);
@@ -39,7 +27,7 @@ TEST_F(Robustness, ADownstreamFilterThatRefusesEndsTheLoopQuietly) {
     EXPECT_EQ(g.callback.Count(), after) << "no more frames";
     EXPECT_FALSE(f.Pin().FrameWindow().HasRecord()) << "the loop's end destroys the frame window";
     EXPECT_FALSE(f.Pin().Screenshots().WorkerRunning()) << "and stops the screenshot worker";
-    EXPECT_FALSE(ErrorAbortArrived(g.graph.Get())) << "a refusal is not an error";
+    EXPECT_FALSE(EventArrived(g.graph.Get(), EC_ERRORABORT)) << "a refusal is not an error";
     EXPECT_FALSE(f.Pin().RunTimeError());
 
     g.Stop();

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "decorations/temp_folder.h"
+
 #include "tests/support/filter_helpers.h"
 #include "tests/support/frame_pixels.h"
 #include "tests/support/graph_helpers.h"
@@ -30,6 +34,17 @@ protected:
     void Output(LONG width, LONG height) {
         f.video->SetOutputWidth(width);
         f.video->SetOutputHeight(height);
+    }
+
+    // Screenshots in this mode into a new temporary folder; its path.
+    std::wstring ScreenshotsIntoNewFolder(LONG mode, LONG timerPeriod = 1000) {
+        const std::wstring folder = lumaren::MakeTempFolder(L"");
+        EXPECT_FALSE(folder.empty());
+        Bstr text(folder.c_str());
+        EXPECT_EQ(f.video->SetScreenshotOutputFolder(text.get()), S_OK);
+        EXPECT_EQ(f.video->SetScreenshotSavingMode(mode), S_OK);
+        EXPECT_EQ(f.video->SetScreenshotTimerPeriod(timerPeriod), S_OK);
+        return folder;
     }
 
     // Builds the graph and runs it; the type the grabber was connected with

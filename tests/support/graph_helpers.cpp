@@ -110,6 +110,19 @@ GrabberGraph::~GrabberGraph() {
     if (grabber) grabber->SetCallback(nullptr, 0);
 }
 
+bool EventArrived(IGraphBuilder* graph, long code) {
+    ComPtr<IMediaEvent> events;
+    if (FAILED(graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(events.GetAddressOf())))) return false;
+    bool arrived = false;
+    long each;
+    LONG_PTR p1, p2;
+    while (events->GetEvent(&each, &p1, &p2, 0) == S_OK) {
+        events->FreeEventParams(each, p1, p2);
+        arrived = arrived || each == code;
+    }
+    return arrived;
+}
+
 int ProcessThreadCount() {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return -1;

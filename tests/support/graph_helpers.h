@@ -77,6 +77,9 @@ struct GrabberGraph {
     ~GrabberGraph();
 };
 
+// Takes the graph's queued events; true when one of them had this code.
+bool EventArrived(IGraphBuilder* graph, long code);
+
 // Threads of this process, from a Tool Help snapshot.
 int ProcessThreadCount();
 int ProcessHandleCount();

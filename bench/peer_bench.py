@@ -1,0 +1,190 @@
+#!/usr/bin/env python3
+"""Side-by-side benchmark: the filter (through lumaren-record with a null
+renderer) against ffmpeg's GDI screen grabber (gdigrab), both under Wine on
+one Xvfb display, alternating run by run.
+
+For each case it prints the CPU per delivered frame of the capturing process
+(user + system, the whole process from start to exit), the frame rate reached
+against the rate asked, and the ratio ours / ffmpeg. The X server's and the
+wineserver's CPU during each run are printed beside it: both programs make
+them work, and the process figure alone does not show that share.
+
+usage: bench/peer_bench.py [--build DIR] [--rounds N] [--duration SECONDS]
+                           [--case NAME ...]
+"""
+import argparse
+import os
+import re
+import resource
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+FFMPEG_PACKAGE = "@ffmpeg-installer/win32-x64@4.1.0"
+
+# Goals: at most this share of ffmpeg's CPU per frame, and at least its rate.
+CPU_RATIO_GOAL = 0.8
+
+CASES = [
+    # name, rate asked, lumaren-record options, ffmpeg input and output options
+    ("screen-30", 30, ["--mode", "screen", "--size", "1920x1080"],
+     ["-i", "desktop"], []),
+    ("screen-60", 60, ["--mode", "screen", "--size", "1920x1080"],
+     ["-i", "desktop"], []),
+    ("region-640x480-30", 30, ["--mode", "region", "--region", "0,0,640,480", "--size", "640x480"],
+     ["-offset_x", "0", "-offset_y", "0", "-video_size", "640x480", "-i", "desktop"], []),
+    ("screen-to-1280x720-30", 30, ["--mode", "screen", "--size", "1280x720"],
+     ["-i", "desktop"], ["-vf", "scale=1280:720"]),
+]
+
+
+def parse_args():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="the build tree (build)")
+    parser.add_argument("--rounds", type=int, default=3, help="runs of each program per case (3)")
+    parser.add_argument("--duration", type=float, default=10.0, help="seconds of capture per run (10)")
+    parser.add_argument("--case", action="append", choices=[c[0] for c in CASES],
+                        help="only this case (may be given more than once)")
+    return parser.parse_args()
+
+
+def in_wine_session(args):
+    """Runs this script again inside one with-wine session, so that every run
+    shares one display, one prefix and one wineserver."""
+    if os.environ.get("LUMAREN_WINE_SESSION"):
+        return
+    env = dict(os.environ, LUMAREN_BUILD_DIR=os.path.abspath(args.build))
+    command = [os.path.join(ROOT, "scripts", "with-wine"), sys.executable, os.path.abspath(__file__)] + sys.argv[1:]
+    sys.exit(subprocess.call(command, env=env))
+
+
+def ffmpeg_path(build):
+    """The Windows ffmpeg from npm, installed into the build tree once."""
+    folder = os.path.join(build, "peer")
+    exe = os.path.join(folder, "node_modules", "@ffmpeg-installer", "win32-x64", "ffmpeg.exe")
+    if not os.path.exists(exe):
+        os.makedirs(folder, exist_ok=True)
+        print(f"Installing {FFMPEG_PACKAGE} into {folder}", flush=True)
+        subprocess.check_call(["npm", "install", "--force", "--os=win32", "--no-audit", "--no-fund",
+                               "--prefix", folder, FFMPEG_PACKAGE], stdout=subprocess.DEVNULL)
+    return exe
+
+
+def process_ticks(pid):
+    """User + system CPU of a process in clock ticks, or None."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def helper_processes():
+    """The X server of this session and the wineserver of this prefix."""
+    pids = []
+    if os.environ.get("LUMAREN_XVFB_PID", "").isdigit():
+        pids.append(int(os.environ["LUMAREN_XVFB_PID"]))
+    prefix = ("WINEPREFIX=" + os.environ.get("WINEPREFIX", "")).encode()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/comm") as f:
+                if not f.read().startswith("wineserver"):
+                    continue
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if prefix in f.read().split(b"\0"):
+                    pids.append(int(entry))
+        except OSError:
+            continue
+    return pids
+
+
+def measure(command, frame_pattern, helpers):
+    """Runs one capture; returns (frames, process CPU s, helpers' CPU s, output)."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    helpers_before = [process_ticks(p) for p in helpers]
+    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    helpers_after = [process_ticks(p) for p in helpers]
+    output = done.stdout.decode(errors="replace").replace("\r", "\n")
+    found = re.findall(frame_pattern, output)
+    if done.returncode != 0 or not found:
+        raise RuntimeError(f"{' '.join(command)} failed ({done.returncode}):\n{output[-2000:]}")
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    ticks = sum(a - b for a, b in zip(helpers_after, helpers_before) if a is not None and b is not None)
+    return int(found[-1]), cpu, ticks / os.sysconf("SC_CLK_TCK"), output
+
+
+def main():
+    args = parse_args()
+    in_wine_session(args)
+    build = os.path.abspath(args.build)
+    bin_dir = os.path.join(build, "bin")
+    ffmpeg = ffmpeg_path(build)
+    cases = [c for c in CASES if not args.case or c[0] in args.case]
+    duration = f"{args.duration:g}"
+
+    # Something to capture on the whole screen, and the pointer over it.
+    pattern = subprocess.Popen(["wine", os.path.join(bin_dir, "lumaren_window_helper.exe"), "Bench Pattern",
+                                "LumarenBenchPattern", "0", "0", "1920", "1080", "quadrants"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(2)
+    helpers = helper_processes()
+    results = {}
+    try:
+        for round_index in range(args.rounds):
+            for name, fps, ours_options, ffmpeg_input, ffmpeg_output in cases:
+                ours = ["wine", os.path.join(bin_dir, "lumaren-record.exe"), "--writer", "none",
+                        "--fps", str(fps), "--duration", duration] + ours_options
+                theirs = ["wine", ffmpeg, "-hide_banner", "-nostats", "-f", "gdigrab", "-framerate", str(fps)] + \
+                    ffmpeg_input + ffmpeg_output + ["-t", duration, "-f", "null", "-"]
+                runs = [("ours", ours, r"Delivered (\d+) frames"), ("ffmpeg", theirs, r"frame=\s*(\d+)")]
+                if round_index % 2:
+                    runs.reverse()
+                for who, command, frame_pattern in runs:
+                    frames, cpu, helper_cpu, _ = measure(command, frame_pattern, helpers)
+                    results.setdefault((name, who), []).append((frames, cpu, helper_cpu))
+                    print(f"round {round_index + 1} {name:22} {who:6} {frames:5d} frames  "
+                          f"{cpu * 1000 / frames:6.2f} ms CPU/frame  "
+                          f"(X server + wineserver {helper_cpu * 1000 / frames:5.2f} ms)", flush=True)
+    finally:
+        pattern.terminate()
+        pattern.wait()
+
+    print()
+    print(f"Medians of {args.rounds} runs of {duration} s each, CPU per delivered frame of the capturing process;")
+    print("in brackets with the X server's and the wineserver's CPU added.")
+    print()
+    header = f"{'case':22} {'asked':>5} {'ours fps':>8} {'ffmpeg fps':>10} {'ours ms':>15} {'ffmpeg ms':>15} " \
+             f"{'ratio':>13}  goal"
+    print(header)
+    print("-" * len(header))
+    all_met = True
+    for name, fps, *_ in cases:
+        figures = {}
+        for who in ("ours", "ffmpeg"):
+            runs = results[(name, who)]
+            figures[who] = (statistics.median(f / args.duration for f, _, _ in runs),
+                            statistics.median(c * 1000 / f for f, c, _ in runs),
+                            statistics.median((c + h) * 1000 / f for f, c, h in runs))
+        ratio = figures["ours"][1] / figures["ffmpeg"][1]
+        ratio_all = figures["ours"][2] / figures["ffmpeg"][2]
+        # Frame rates within one frame over the run count as equal.
+        met = ratio <= CPU_RATIO_GOAL and figures["ours"][0] >= figures["ffmpeg"][0] - 1 / args.duration
+        all_met = all_met and met
+        print(f"{name:22} {fps:5d} {figures['ours'][0]:8.1f} {figures['ffmpeg'][0]:10.1f} "
+              f"{figures['ours'][1]:6.2f} ({figures['ours'][2]:6.2f}) "
+              f"{figures['ffmpeg'][1]:6.2f} ({figures['ffmpeg'][2]:6.2f}) "
+              f"{ratio:5.2f} ({ratio_all:5.2f})  {'met' if met else 'BEHIND'}")
+    print()
+    print(f"Goal: at most {CPU_RATIO_GOAL} of ffmpeg's CPU per frame and at least its frame rate: "
+          f"{'met in every case' if all_met else 'not met in every case'}.")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
