@@ -9,8 +9,11 @@ against the rate asked, and the ratio ours / ffmpeg. The X server's and the
 wineserver's CPU during each run are printed beside it: both programs make
 them work, and the process figure alone does not show that share.
 
+Both deliver 32-bit frames unless --bits 24 is given: gdigrab's frames have
+the screen's depth, 32 bits on this display.
+
 usage: bench/peer_bench.py [--build DIR] [--rounds N] [--duration SECONDS]
-                           [--case NAME ...]
+                           [--bits 24|32] [--case NAME ...]
 """
 import argparse
 import os
@@ -45,6 +48,8 @@ def parse_args():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="the build tree (build)")
     parser.add_argument("--rounds", type=int, default=3, help="runs of each program per case (3)")
     parser.add_argument("--duration", type=float, default=10.0, help="seconds of capture per run (10)")
+    parser.add_argument("--bits", type=int, choices=[24, 32], default=32,
+                        help="depth of our frames (32, as gdigrab's)")
     parser.add_argument("--case", action="append", choices=[c[0] for c in CASES],
                         help="only this case (may be given more than once)")
     return parser.parse_args()
@@ -128,18 +133,26 @@ def main():
     cases = [c for c in CASES if not args.case or c[0] in args.case]
     duration = f"{args.duration:g}"
 
-    # Something to capture on the whole screen, and the pointer over it.
+    # Something to capture on the whole screen; the helper makes the file
+    # once its window is painted.
+    ready = os.path.join(build, "peer", "pattern.ready")
+    if os.path.exists(ready):
+        os.remove(ready)
     pattern = subprocess.Popen(["wine", os.path.join(bin_dir, "lumaren_window_helper.exe"), "Bench Pattern",
                                 "LumarenBenchPattern", "0", "0", "1920", "1080", "quadrants"],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(2)
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               env=dict(os.environ, LUMAREN_HELPER_READY="Z:" + ready))
+    for _ in range(200):
+        if os.path.exists(ready) or pattern.poll() is not None:
+            break
+        time.sleep(0.1)
     helpers = helper_processes()
     results = {}
     try:
         for round_index in range(args.rounds):
             for name, fps, ours_options, ffmpeg_input, ffmpeg_output in cases:
                 ours = ["wine", os.path.join(bin_dir, "lumaren-record.exe"), "--writer", "none",
-                        "--fps", str(fps), "--duration", duration] + ours_options
+                        "--bits", str(args.bits), "--fps", str(fps), "--duration", duration] + ours_options
                 theirs = ["wine", ffmpeg, "-hide_banner", "-nostats", "-f", "gdigrab", "-framerate", str(fps)] + \
                     ffmpeg_input + ffmpeg_output + ["-t", duration, "-f", "null", "-"]
                 runs = [("ours", ours, r"Delivered (\d+) frames"), ("ffmpeg", theirs, r"frame=\s*(\d+)")]

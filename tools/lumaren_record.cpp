@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ struct Options {
     std::wstring window;
     LONG outputWidth = 640, outputHeight = 480;
     float fps = 25.0f;
+    int bits = 0;  // 0: the filter's first choice
     double duration = 5.0;
     std::wstring output = L"capture.avi";
     std::wstring caption;
@@ -44,6 +46,7 @@ void Usage() {
                   L"  --window TEXT                                   part of the title of the window to capture\n"
                   L"  --size WIDTHxHEIGHT                             size of the video (640x480)\n"
                   L"  --fps RATE                                      frames per second (25)\n"
+                  L"  --bits 24|32                                    bits per pixel (the filter's first choice)\n"
                   L"  --duration SECONDS                              how long to record (5)\n"
                   L"  --output FILE                                   the AVI file (capture.avi)\n"
                   L"  --caption TEXT                                  a caption in the corner\n"
@@ -107,6 +110,13 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o) {
             o.fps = std::wcstof(v, nullptr);
             if (!(o.fps >= 0.001f && o.fps <= 1000.0f)) {
                 std::fwprintf(stderr, L"lumaren-record: '%ls' is no frame rate\n", v);
+                return false;
+            }
+        } else if (name == L"--bits") {
+            if (!value(&v)) return false;
+            o.bits = _wtoi(v);
+            if (o.bits != 24 && o.bits != 32) {
+                std::fwprintf(stderr, L"lumaren-record: '%ls' bits are not offered (24 or 32)\n", v);
                 return false;
             }
         } else if (name == L"--duration") {
@@ -274,6 +284,33 @@ HRESULT Create(REFCLSID clsid, ComPtr<IBaseFilter>& filter) {
                             reinterpret_cast<void**>(filter.GetAddressOf()));
 }
 
+// Connects the pin with its current format at another depth: the pin's
+// own list offers 24 bits first, and hosts that want another depth name
+// the whole type when they connect.
+HRESULT ConnectAtDepth(IGraphBuilder* graph, IPin* output, IPin* input, int bits) {
+    ComPtr<IAMStreamConfig> config;
+    HRESULT hr = output->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(config.GetAddressOf()));
+    if (FAILED(hr)) return hr;
+    AM_MEDIA_TYPE* type = nullptr;
+    if (FAILED(hr = config->GetFormat(&type))) return hr;
+    if (type->pbFormat && type->cbFormat >= sizeof(VIDEOINFOHEADER)) {
+        BITMAPINFOHEADER& header = reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat)->bmiHeader;
+        header.biBitCount = static_cast<WORD>(bits);
+        header.biCompression = BI_RGB;
+        header.biClrUsed = 0;
+        header.biSizeImage = static_cast<DWORD>(((header.biWidth * bits + 31) / 32) * 4 * std::labs(header.biHeight));
+        type->subtype = bits == 32 ? MEDIASUBTYPE_RGB32 : MEDIASUBTYPE_RGB24;
+        type->lSampleSize = header.biSizeImage;
+        hr = graph->ConnectDirect(output, input, type);
+    } else {
+        hr = E_UNEXPECTED;
+    }
+    CoTaskMemFree(type->pbFormat);
+    if (type->pUnk) type->pUnk->Release();
+    CoTaskMemFree(type);
+    return hr;
+}
+
 // A graph of the capture filter and a Sample Grabber that sees every frame.
 struct RecordingGraph {
     ComPtr<IGraphBuilder> graph;
@@ -281,7 +318,7 @@ struct RecordingGraph {
     ComPtr<IBaseFilter> grabberFilter;
     ComPtr<ISampleGrabber> grabber;
 
-    HRESULT Start(IBaseFilter* source, FrameSink* sink) {
+    HRESULT Start(IBaseFilter* source, FrameSink* sink, int bits) {
         HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                       reinterpret_cast<void**>(graph.GetAddressOf()));
         if (FAILED(hr) || FAILED(hr = Create(kSampleGrabber, grabberFilter))) return hr;
@@ -290,8 +327,23 @@ struct RecordingGraph {
         graph->AddFilter(source, L"Lumaren Screen Capturing Filter");
         graph->AddFilter(grabberFilter.Get(), L"Frames");
         grabber->SetCallback(sink, 0);
-        return graph->ConnectDirect(FirstPin(source, PINDIR_OUTPUT).Get(),
-                                    FirstPin(grabberFilter.Get(), PINDIR_INPUT).Get(), nullptr);
+        const ComPtr<IPin> output = FirstPin(source, PINDIR_OUTPUT);
+        const ComPtr<IPin> input = FirstPin(grabberFilter.Get(), PINDIR_INPUT);
+        if (!output || !input) return E_UNEXPECTED;
+        if (bits) return ConnectAtDepth(graph.Get(), output.Get(), input.Get(), bits);
+        return graph->ConnectDirect(output.Get(), input.Get(), nullptr);
+    }
+
+    // The grabber's output, with the type its input has: offered another,
+    // Wine's grabber reconnects its input and the depth asked for is lost.
+    HRESULT ConnectOnward(IPin* input) {
+        AM_MEDIA_TYPE type{};
+        HRESULT hr = grabber->GetConnectedMediaType(&type);
+        if (FAILED(hr)) return hr;
+        hr = graph->ConnectDirect(FirstPin(grabberFilter.Get(), PINDIR_OUTPUT).Get(), input, &type);
+        CoTaskMemFree(type.pbFormat);
+        if (type.pUnk) type.pUnk->Release();
+        return hr;
     }
 
     HRESULT ConnectedHeader(BITMAPINFOHEADER* header) {
@@ -369,7 +421,7 @@ HRESULT RunFor(IMediaControl* control, FrameSink& sink, double duration, long* f
 HRESULT RecordWithPlatformMux(IBaseFilter* filter, const Options& o, const std::wstring& path, long* frames) {
     RecordingGraph g;
     FrameSink sink;
-    HRESULT hr = g.Start(filter, &sink);
+    HRESULT hr = g.Start(filter, &sink, o.bits);
     if (FAILED(hr)) return hr;
     ComPtr<IBaseFilter> mux, writer;
     if (FAILED(hr = Create(CLSID_AviDest, mux)) || FAILED(hr = Create(CLSID_FileWriter, writer))) return hr;
@@ -381,8 +433,7 @@ HRESULT RecordWithPlatformMux(IBaseFilter* filter, const Options& o, const std::
     if (FAILED(hr = writer.As(&fileSink)) || FAILED(hr = fileSink->SetFileName(path.c_str(), nullptr))) return hr;
     g.graph->AddFilter(mux.Get(), L"AVI Mux");
     g.graph->AddFilter(writer.Get(), L"File Writer");
-    if (FAILED(hr = g.graph->Connect(FirstPin(g.grabberFilter.Get(), PINDIR_OUTPUT).Get(),
-                                     FirstPin(mux.Get(), PINDIR_INPUT).Get())) ||
+    if (FAILED(hr = g.ConnectOnward(FirstPin(mux.Get(), PINDIR_INPUT).Get())) ||
         FAILED(hr = g.graph->ConnectDirect(FirstPin(mux.Get(), PINDIR_OUTPUT).Get(),
                                            FirstPin(writer.Get(), PINDIR_INPUT).Get(), nullptr)))
         return hr;
@@ -398,15 +449,13 @@ HRESULT RecordWithPlatformMux(IBaseFilter* filter, const Options& o, const std::
 HRESULT RecordWithOwnWriter(IBaseFilter* filter, const Options& o, const std::wstring& path, long* frames) {
     RecordingGraph g;
     FrameSink sink;
-    HRESULT hr = g.Start(filter, &sink);
+    HRESULT hr = g.Start(filter, &sink, o.bits);
     if (FAILED(hr)) return hr;
     ComPtr<IBaseFilter> renderer;
     const CLSID nullRenderer = {0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
     if (FAILED(hr = Create(nullRenderer, renderer))) return hr;
     g.graph->AddFilter(renderer.Get(), L"Null Renderer");
-    if (FAILED(hr = g.graph->ConnectDirect(FirstPin(g.grabberFilter.Get(), PINDIR_OUTPUT).Get(),
-                                           FirstPin(renderer.Get(), PINDIR_INPUT).Get(), nullptr)))
-        return hr;
+    if (FAILED(hr = g.ConnectOnward(FirstPin(renderer.Get(), PINDIR_INPUT).Get()))) return hr;
     BITMAPINFOHEADER header{};
     if (FAILED(hr = g.ConnectedHeader(&header))) return hr;
     lumaren_tools::AviFile file;

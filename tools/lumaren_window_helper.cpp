@@ -68,6 +68,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
                                   nullptr, instance, nullptr);
     if (!window) return 1;
     ShowWindow(window, SW_SHOWNOACTIVATE);
+    UpdateWindow(window);
+    // Scripts that capture the window wait for this file rather than guess
+    // how long a start takes.
+    wchar_t ready[MAX_PATH];
+    if (GetEnvironmentVariableW(L"LUMAREN_HELPER_READY", ready, MAX_PATH) - 1 < MAX_PATH - 1) {
+        HANDLE file = CreateFileW(ready, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    }
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);

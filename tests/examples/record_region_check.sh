@@ -20,10 +20,9 @@ ffmpeg -v error -f lavfi -i "color=c=0xFF00FF:s=64x48,format=bgr24" -frames:v 1 
 avi="$work/record-region.avi"
 
 dll="$bin/LumarenScreenCapture.dll"
-wine "$bin/lumaren_window_helper.exe" "Lumaren Example Check" LumarenExampleCheck 100 100 640 480 quadrants &
-helper=$!
 wine regsvr32 /s "$dll" || fail "regsvr32 returned $?"
-sleep 1
+. "$(dirname "$0")/../../scripts/helper-window.sh"
+start_helper_window "$bin" "Lumaren Example Check" LumarenExampleCheck 100 100 640 480 quadrants
 wine "$exe" "$(winepath -w "$avi")" 100 100 640 480 "$(winepath -w "$overlay")" 1
 status=$?
 kill "$helper" 2>/dev/null

@@ -13,12 +13,19 @@ rm -f "$avi" "$shot"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-wine "$bin/lumaren_window_helper.exe" "Lumaren Recording Check" LumarenRecordingCheck 100 100 640 480 quadrants &
-helper=$!
-sleep 1
+. "$(dirname "$0")/../../scripts/helper-window.sh"
+start_helper_window "$bin" "Lumaren Recording Check" LumarenRecordingCheck 100 100 640 480 quadrants
 wine "$bin/lumaren-record.exe" --mode region --region 100,100,640,480 --size 640x480 --fps 25 \
   --duration 2 --no-cursor --screenshot "$shot" --output "$avi" >"$log" 2>&1
 status=$?
+# The same window at 32 bits, and a run that only counts the frames.
+avi32="$work/recording-check-32.avi"
+rm -f "$avi32"
+wine "$bin/lumaren-record.exe" --mode region --region 100,100,640,480 --size 640x480 --fps 25 \
+  --duration 1 --no-cursor --bits 32 --writer own --output "$avi32" >"$log.32" 2>&1
+status32=$?
+counted=$(wine "$bin/lumaren-record.exe" --mode region --region 100,100,640,480 --size 640x480 --fps 25 \
+  --duration 1 --writer none --output "$work/recording-check-none.avi" 2>&1 | tr '\r' '\n')
 kill "$helper" 2>/dev/null
 wait "$helper" 2>/dev/null
 cat "$log"
@@ -66,6 +73,13 @@ if [ -s "$shot" ]; then
 else
   fail "no screenshot"
 fi
+
+[ $status32 -eq 0 ] || fail "lumaren-record --bits 32 exited with $status32"
+[ "$(ffprobe -v error -show_entries stream=pix_fmt -of csv=p=0 "$avi32")" = bgra ] || fail "--bits 32 gave no bgra file"
+[ "$(ffmpeg -v error -i "$avi32" -vf "select=eq(n\,10),crop=1:1:630:470" -frames:v 1 -f rawvideo -pix_fmt rgb24 - |
+  od -An -tu1 | tr -s ' ' | sed 's/^ //')" = "230 210 20" ] || fail "the 32-bit file's pixel (630, 470)"
+printf '%s\n' "$counted" | grep -Eq '^Delivered [0-9]+ frames' || fail "--writer none did not count frames: $counted"
+[ ! -e "$work/recording-check-none.avi" ] || fail "--writer none wrote a file"
 
 [ $failures -eq 0 ] && echo "recording: $frames frames of 640x480 with the window's colours, and its screenshot"
 exit $failures
