@@ -9,11 +9,13 @@
 #include "decorations/screenshots.h"
 #include "decorations/temp_folder.h"
 #include "tests/stream/stream_fixture.h"
+#include "tests/support/folder_helpers.h"
 #include "tests/support/memory_sample.h"
 
 namespace {
 
 using namespace lumaren;
+using testing_support::FilesIn;
 using testing_support::MemorySample;
 
 FrameFormat Format24(int width, int height) {
@@ -24,18 +26,6 @@ FrameFormat Format24(int width, int height) {
     f.header.biPlanes = 1;
     f.header.biBitCount = 24;
     return f;
-}
-
-int FilesIn(const std::wstring& folder) {
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return 0;
-    int count = 0;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++count;
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return count;
 }
 
 void Press(DWORD flags) {
