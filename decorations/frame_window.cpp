@@ -1,6 +1,8 @@
 #include "decorations/frame_window.h"
 
+#include <algorithm>
 #include <new>
+#include <utility>
 
 #include "directshow/module_instance.h"
 
@@ -70,31 +72,36 @@ LRESULT CALLBACK FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 }  // namespace
 
 FrameShape FrameWindowShape(int32_t style, int32_t width, int32_t height, int32_t e) {
+    // 64 bits, so no border or size wraps around; saturated where a RECT takes it.
+    const auto at = [](int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
     FrameShape shape;
     shape.outer = {0, 0, width, height};
     if (style == 0) {
         shape.solid = true;
-        shape.inner = {e, e, width - e, height - e};
+        shape.inner = {e, e, at(int64_t{width} - e), at(int64_t{height} - e)};
         return shape;
     }
     shape.solid = false;
-    const int32_t dash = style == 1 ? 3 * e : e;
-    const int32_t gap = dash >= 3 ? dash / 3 : 1;
-    const int32_t period = dash + gap;
+    const int64_t dash = style == 1 ? 3 * int64_t{e} : e;
+    const int64_t gap = dash >= 3 ? dash / 3 : 1;
+    const int64_t period = dash + gap;
     // A period of 0 or less would never advance: one dash per side then.
-    const int32_t step = period > 0 ? period : width + height + 1;
-    int32_t k = 0;
+    const int64_t step = period > 0 ? period : std::max<int64_t>(int64_t{width} + height + 1, 1);
+    // No window is larger than kLargestWindowSize; dashes beyond it would be cut off.
+    const int64_t down = std::min<int64_t>(height, kLargestWindowSize);
+    const int64_t across = std::min<int64_t>(width, kLargestWindowSize);
+    int64_t k = 0;
     do {
-        shape.dashes.push_back({0, k, e, k + dash});
-        shape.dashes.push_back({width - e, k, width, k + dash});
+        shape.dashes.push_back({0, at(k), e, at(k + dash)});
+        shape.dashes.push_back({at(int64_t{width} - e), at(k), width, at(k + dash)});
         k += step;
-    } while (k < height);
+    } while (k < down);
     k = 0;
     do {
-        shape.dashes.push_back({k, 0, k + dash, e});
-        shape.dashes.push_back({k, height - e, k + dash, height});
+        shape.dashes.push_back({at(k), 0, at(k + dash), e});
+        shape.dashes.push_back({at(k), at(int64_t{height} - e), at(k + dash), height});
         k += step;
-    } while (k < width);
+    } while (k < across);
     return shape;
 }
 
@@ -106,12 +113,26 @@ HRGN FrameShapeRegion(const FrameShape& shape) {
         if (inner) DeleteObject(inner);
         return outer;
     }
-    HRGN region = CreateRectRgn(0, 0, 0, 0);
-    if (!region) return nullptr;
+    // Pieces of equal size are united in pairs, like the carries of a binary
+    // counter: each dash takes part in about log n unions rather than n, and
+    // at most log n regions exist at a time.
+    std::vector<std::pair<HRGN, size_t>> pending;
     for (const RECT& dash : shape.dashes) {
         HRGN piece = CreateRectRgnIndirect(&dash);
         if (!piece) continue;
-        CombineRgn(region, region, piece, RGN_OR);
+        size_t size = 1;
+        while (!pending.empty() && pending.back().second == size) {
+            CombineRgn(pending.back().first, pending.back().first, piece, RGN_OR);
+            DeleteObject(piece);
+            piece = pending.back().first;
+            size *= 2;
+            pending.pop_back();
+        }
+        pending.emplace_back(piece, size);
+    }
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    for (const auto& [piece, size] : pending) {
+        if (region) CombineRgn(region, region, piece, RGN_OR);
         DeleteObject(piece);
     }
     return region;

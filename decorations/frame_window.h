@@ -11,6 +11,9 @@
 
 namespace lumaren {
 
+// SetWindowPos gives no window a width or height above this.
+inline constexpr int32_t kLargestWindowSize = 32767;
+
 // The frame of a window of outer size width x height and border e: a solid
 // ring (outer XOR inner) for style 0, else dashes ORed together.
 struct FrameShape {

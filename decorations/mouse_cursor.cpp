@@ -2,6 +2,7 @@
 
 #include <gdiplus.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -89,6 +90,25 @@ void MouseCursorDrawer::DrawRing(HDC surface, POINT p, HPEN pen, int32_t& counte
     SelectObject(surface, GetStockObject(NULL_BRUSH));
 }
 
+void MouseCursorDrawer::FillHotSpot(GpGraphics* graphics, POINT p) {
+    // A disc that reaches past the surface's farthest corner looks the same
+    // as one that just reaches it; the smaller one keeps its box in int.
+    int64_t r = settings_.spotRadius;
+    GpRect bounds{};
+    if (r > 0 && GdipGetVisibleClipBoundsI(graphics, &bounds) == Ok) {
+        const double dx = std::max(std::fabs(double(p.x) - bounds.X),
+                                   std::fabs(double(bounds.X) + bounds.Width - p.x));
+        const double dy = std::max(std::fabs(double(p.y) - bounds.Y),
+                                   std::fabs(double(bounds.Y) + bounds.Height - p.y));
+        r = std::min<int64_t>(r, static_cast<int64_t>(std::ceil(std::hypot(dx, dy))) + 1);
+    }
+    const int64_t box[4] = {int64_t{p.x} - r, int64_t{p.y} - r, 2 * r, 2 * r};
+    for (const int64_t v : box)
+        if (v < std::numeric_limits<INT>::min() || v > std::numeric_limits<INT>::max()) return;
+    GdipFillEllipseI(graphics, hotSpotBrush_, static_cast<INT>(box[0]), static_cast<INT>(box[1]),
+                     static_cast<INT>(box[2]), static_cast<INT>(box[3]));
+}
+
 void MouseCursorDrawer::DrawMouseCursor(HDC surface, POINT origin, const CURSORINFO& cursor) {
     const POINT p{cursor.ptScreenPos.x - origin.x, cursor.ptScreenPos.y - origin.y};
 
@@ -126,8 +146,7 @@ void MouseCursorDrawer::DrawMouseCursor(HDC surface, POINT origin, const CURSORI
     if (settings_.showMouseHotSpot && hotSpotBrush_) {
         GpGraphics* graphics = nullptr;
         if (GdipCreateFromHDC(surface, &graphics) == Ok && graphics) {
-            const INT r = settings_.spotRadius;
-            GdipFillEllipseI(graphics, hotSpotBrush_, p.x - r, p.y - r, 2 * r, 2 * r);
+            FillHotSpot(graphics, p);
             GdipDeleteGraphics(graphics);
         }
     }

@@ -9,6 +9,7 @@
 #include "directshow/win32_handles.h"
 
 namespace Gdiplus {
+class GpGraphics;
 class GpSolidFill;
 }
 
@@ -61,6 +62,7 @@ public:
 private:
     void DrawRing(HDC surface, POINT p, HPEN pen, int32_t& counter);
     void FillButton(HDC surface, POINT seed, HBRUSH brush);
+    void FillHotSpot(Gdiplus::GpGraphics* graphics, POINT p);
 
     CursorSettings settings_{};
     dshow::UniqueIcon buttonsIcon_;

@@ -1,5 +1,6 @@
 #include "decorations/screenshots.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace lumaren {
@@ -111,7 +112,10 @@ void ScreenshotSaver::CheckScreenshotTrigger(IMediaSample* sample,
         const auto t = static_cast<int32_t>(start / 10000);
         if (nextShotTime_ != 0 && t < nextShotTime_) return;
         if (nextShotTime_ == 0) nextShotTime_ = t;
-        nextShotTime_ += settings.timerPeriod;
+        // Saturated: a period that reaches past the 32-bit range is never due,
+        // instead of wrapping round to a time long gone.
+        nextShotTime_ = static_cast<int32_t>(std::clamp<int64_t>(
+            int64_t{nextShotTime_} + settings.timerPeriod, INT32_MIN, INT32_MAX));
     } else {
         return;
     }

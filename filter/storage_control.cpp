@@ -28,9 +28,10 @@ HRESULT STDMETHODCALLTYPE F::SetRegistryKeyPath(BSTR keyPath) {
     settings_.LastErrorText = kNoErrorText;
     if (!keyPath) return PointerError();
     const std::wstring path = TextOf(keyPath);
-    // An empty path would address the root key itself.
-    if (path.empty()) {
-        settings_.LastErrorText = L"Registry key path '' is invalid.";
+    // An empty path would address the root key itself, and so would one of
+    // nothing but backslashes.
+    if (path.find_first_not_of(L'\\') == std::wstring::npos) {
+        settings_.LastErrorText = L"Registry key path '" + path + L"' is invalid.";
         return E_INVALIDARG;
     }
     location_.keyPath = WithTrailingBackslash(path);

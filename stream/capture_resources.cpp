@@ -1,5 +1,6 @@
 #include "stream/capture_resources.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "stream/output_format.h"
@@ -15,8 +16,13 @@ void MaskRectList::Apply(const MaskRequest& request) {
     if (!request.IsAdd()) return;
     // The array never grows past this many rectangles.
     if (rects_.size() >= 0x7FFFFFF) return;
-    const RECT r{request.left, request.top, request.left + request.width,
-                 request.top + request.height};
+    // The far edges in 64 bits, saturated: a rectangle reaching past the
+    // 32-bit range still covers everything up to its end.
+    const auto edge = [](int32_t start, int32_t size) {
+        return static_cast<LONG>(std::min<int64_t>(int64_t{start} + size, INT32_MAX));
+    };
+    const RECT r{request.left, request.top, edge(request.left, request.width),
+                 edge(request.top, request.height)};
     try {
         rects_.push_back(r);
     } catch (...) {

@@ -33,6 +33,9 @@ class Bstr {
 public:
     Bstr() = default;
     explicit Bstr(const wchar_t* text) : value_(SysAllocString(text)) {}
+    // Every character of text, embedded NULs included.
+    explicit Bstr(const std::wstring& text)
+        : value_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
     ~Bstr() { SysFreeString(value_); }
     Bstr(const Bstr&) = delete;
     Bstr& operator=(const Bstr&) = delete;

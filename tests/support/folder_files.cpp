@@ -20,12 +20,15 @@ void ForEachFile(const std::wstring& folder, Each each) {
 }  // namespace
 
 int FilesIn(const std::wstring& folder) {
+    if (folder.empty()) return 0;
     int count = 0;
     ForEachFile(folder, [&](const wchar_t*) { ++count; });
     return count;
 }
 
 bool RemoveFolderAndFiles(const std::wstring& folder, unsigned timeoutMs) {
+    // An empty name would list the current drive's root.
+    if (folder.empty()) return false;
     const ULONGLONG end = GetTickCount64() + timeoutMs;
     for (;;) {
         ForEachFile(folder, [&](const wchar_t* name) { DeleteFileW((folder + L"\\" + name).c_str()); });

@@ -65,6 +65,16 @@ std::optional<std::wstring> ReadString(HKEY root, const std::wstring& path, cons
 
 void DeleteTree(HKEY root, const std::wstring& path) { RegDeleteTreeW(root, path.c_str()); }
 
+bool WriteValue(HKEY root, const std::wstring& path, const wchar_t* name, DWORD type, const void* data,
+                DWORD bytes) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    const LONG error = RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), bytes);
+    RegCloseKey(key);
+    return error == ERROR_SUCCESS;
+}
+
 std::wstring ClassKey(REFCLSID clsid) {
     wchar_t text[39];
     StringFromGUID2(clsid, text, 39);

@@ -37,6 +37,9 @@ private:
 bool KeyExists(HKEY root, const std::wstring& path);
 std::optional<std::wstring> ReadString(HKEY root, const std::wstring& path, const wchar_t* name);
 void DeleteTree(HKEY root, const std::wstring& path);
+// Stores the bytes as they are, of any type, creating the key; false on failure.
+bool WriteValue(HKEY root, const std::wstring& path, const wchar_t* name, DWORD type, const void* data,
+                DWORD bytes);
 
 // Whether the platform is Wine, for tests that show where Wine differs.
 bool RunningOnWine();
