@@ -4,6 +4,23 @@
 
 namespace dshow {
 
+namespace {
+
+// Waits for one of the handles while serving messages sent to this thread.
+// The worker may be sending one to a window of this thread (a capture
+// source asks the captured window to paint itself); a plain wait would then
+// leave both threads waiting for each other. Posted messages stay queued.
+DWORD WaitServingSentMessages(DWORD count, const HANDLE* handles) {
+    for (;;) {
+        const DWORD woke = MsgWaitForMultipleObjectsEx(count, handles, INFINITE, QS_SENDMESSAGE, 0);
+        if (woke != WAIT_OBJECT_0 + count) return woke;
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
+}  // namespace
+
 CAMThread::CAMThread() noexcept
     : commandEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       replyEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
@@ -33,7 +50,7 @@ DWORD CAMThread::CallWorker(DWORD command) {
     ResetEvent(replyEvent_.get());
     SetEvent(commandEvent_.get());
     HANDLE waits[2] = {replyEvent_.get(), thread_.get()};
-    const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    const DWORD woke = WaitServingSentMessages(2, waits);
     if (woke != WAIT_OBJECT_0) {
         // The thread ended without replying; do not leave the command pending.
         ResetEvent(commandEvent_.get());
@@ -45,7 +62,7 @@ DWORD CAMThread::CallWorker(DWORD command) {
 void CAMThread::Close() {
     HANDLE thread = thread_.get();
     if (!thread) return;
-    WaitForSingleObject(thread, INFINITE);
+    WaitServingSentMessages(1, &thread);
     thread_.reset();
 }
 

@@ -40,9 +40,8 @@ void MaskRectList::Draw(HDC surface) const {
 CaptureSurfaces::CaptureSurfaces()
     : screen(dshow::WindowDc::Of(GetDesktopWindow())),
       output(CreateCompatibleDC(nullptr)),
-      scratch(CreateCompatibleDC(nullptr)),
-      window(CreateCompatibleDC(nullptr)) {
-    for (HDC dc : {output.get(), scratch.get(), window.get()})
+      scratch(CreateCompatibleDC(nullptr)) {
+    for (HDC dc : {output.get(), scratch.get()})
         if (dc) SelectObject(dc, GetStockObject(NULL_BRUSH));
     if (output) SetStretchBltMode(output.get(), HALFTONE);
 }
@@ -57,6 +56,32 @@ void CaptureSurfaces::Select(HDC dc, dshow::UniqueBitmap& slot, HBITMAP bitmap) 
     if (!bitmap) bitmap = CreateBitmap(1, 1, 1, 1, nullptr);
     if (dc && bitmap) SelectObject(dc, bitmap);
     slot.reset(bitmap);
+}
+
+bool WindowPicture::Prepare(int32_t width, int32_t height) {
+    window_ = nullptr;
+    if (width <= 0 || height <= 0) return false;
+    if (bitmap_ && width == width_ && height == height_) return true;
+    if (!dc_) {
+        dc_.reset(CreateCompatibleDC(nullptr));
+        if (!dc_) return false;
+        SelectObject(dc_.get(), GetStockObject(NULL_BRUSH));
+    }
+    // In the screen's format, which every working surface copies from.
+    HBITMAP bitmap = nullptr;
+    if (HDC screen = GetDC(nullptr)) {
+        bitmap = CreateCompatibleBitmap(screen, width, height);
+        ReleaseDC(nullptr, screen);
+    }
+    CaptureSurfaces::Select(dc_.get(), bitmap_, bitmap);
+    width_ = bitmap ? width : 0;
+    height_ = bitmap ? height : 0;
+    return bitmap != nullptr;
+}
+
+void WindowPicture::Print(HWND window) {
+    PrintWindow(window, dc_.get(), PW_CLIENTONLY);
+    window_ = window;
 }
 
 HBITMAP CreateFrameBitmap(const BITMAPINFOHEADER& header, const BYTE* colours, size_t colourBytes,

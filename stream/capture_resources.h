@@ -82,22 +82,44 @@ private:
 struct CaptureSurfaces {
     dshow::UniqueBitmap outputBitmap;
     dshow::UniqueBitmap scratchBitmap;
-    dshow::UniqueBitmap windowBitmap;
     dshow::WindowDc screen;
     dshow::UniqueDc output;
     dshow::UniqueDc scratch;
-    dshow::UniqueDc window;
     BYTE* outputBits = nullptr;
     size_t outputBytes = 0;
     int32_t scratchWidth = 0;
     int32_t scratchHeight = 0;
-    int32_t windowWidth = 0;  // 0: the window surface has no picture bitmap
-    int32_t windowHeight = 0;
 
     CaptureSurfaces();
     int ScreenBitsPerPixel() const noexcept;
     // Replaces the bitmap selected into dc, deleting the one before.
     static void Select(HDC dc, dshow::UniqueBitmap& slot, HBITMAP bitmap);
+};
+
+// The captured window's own picture (PrintWindow). The window's thread
+// paints it, and that thread may be the host's own, calling into the filter
+// at that moment; so only the stream thread touches this surface, and it
+// does so without the filter's locks.
+class WindowPicture {
+public:
+    // Makes the surface hold width x height (a new bitmap only when the size
+    // changed); false when no bitmap can be made.
+    bool Prepare(int32_t width, int32_t height);
+    // Asks the window to paint its client area into the surface.
+    void Print(HWND window);
+    HDC Surface() const noexcept { return dc_.get(); }
+    HWND Window() const noexcept { return window_; }
+    int32_t Width() const noexcept { return width_; }
+    int32_t Height() const noexcept { return height_; }
+    // Forgets the picture (its bitmap stays for the next frame).
+    void Clear() noexcept { window_ = nullptr; }
+
+private:
+    dshow::UniqueBitmap bitmap_;
+    dshow::UniqueDc dc_;
+    HWND window_ = nullptr;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
 };
 
 // A DIB section of the header's format (with the masks or colour table that

@@ -24,12 +24,18 @@ REFERENCE_TIME MonotonicTime() {
                                        static_cast<double>(frequency));
 }
 
-void CVirtualCameraPin::StampSampleTimes(IMediaSample* sample) {
+// The clock is the stream thread's from the loop's start to the pin's end,
+// so it is read without the filter's lock.
+REFERENCE_TIME CVirtualCameraPin::ClockNow() const {
     REFERENCE_TIME now = 0;
     if (clock_)
         clock_->GetTime(&now);
     else
         now = MonotonicTime();
+    return now;
+}
+
+void CVirtualCameraPin::StampSampleTimes(IMediaSample* sample, REFERENCE_TIME now) {
     // Stream time counts from the run's start, as renderers reckon it: from
     // the loop's start (the pause before), every frame would lie in the
     // future by the pause and wait that long downstream. A frame made before
@@ -44,9 +50,39 @@ void CVirtualCameraPin::StampSampleTimes(IMediaSample* sample) {
     lastSampleEnd_ = end;
 }
 
+// Before FillBuffer takes the filter's lock: PrintWindow waits for the
+// window's thread, and when that is a host thread calling a setter (which
+// waits for the lock) or stopping the graph (which waits for this thread),
+// holding the lock here would deadlock.
+void CVirtualCameraPin::PrintCapturedWindow() {
+    windowPicture_.Clear();
+    HWND window = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    {
+        dshow::CAutoLock state(lock_);
+        if (applied_.followMouse || !applied_.printWindowContents || !window_.handle) return;
+        if (!IsWindow(window_.handle)) {
+            window_.handle = nullptr;
+            return;
+        }
+        if (++window_.refreshCounter > 30) {
+            RefreshWindowRect();
+            window_.refreshCounter = 0;
+        }
+        window = window_.handle;
+        width = window_.width;
+        height = window_.height;
+    }
+    if (!windowPicture_.Prepare(width, height)) return;
+    pictureTime_ = ClockNow();
+    windowPicture_.Print(window);
+}
+
 void CVirtualCameraPin::CaptureWindowPicture(HDC working, POINT& offset, DWORD rop, POINT& origin) {
     const AppliedSettings& a = applied_;
-    if (++window_.refreshCounter > 30) {
+    // Printing refreshed the rectangle already (PrintCapturedWindow).
+    if (!a.printWindowContents && ++window_.refreshCounter > 30) {
         RefreshWindowRect();
         window_.refreshCounter = 0;
     }
@@ -66,33 +102,25 @@ void CVirtualCameraPin::CaptureWindowPicture(HDC working, POINT& offset, DWORD r
     if (!a.scalingNeeded) offset = CenteredOffset(a.outputWidth, a.outputHeight, copy.width, copy.height);
     const bool wholeWindow = offset.x == 0 && offset.y == 0 && copy.width == window_.width &&
                              copy.height == window_.height;
+    // A picture printed of another window or size than the one applied since
+    // (a setting changed meanwhile) is not used: this frame stays black.
+    const bool printed = a.printWindowContents && windowPicture_.Window() == window_.handle &&
+                         windowPicture_.Width() == window_.width && windowPicture_.Height() == window_.height;
     // The black ground shows wherever the picture does not reach; a window
     // that paints the whole surface itself needs none.
-    const bool paintsWholeSurface = a.printWindowContents && wholeWindow && window_.clientIsWholeWindow &&
+    const bool paintsWholeSurface = printed && wholeWindow && window_.clientIsWholeWindow &&
                                     copy.width == a.outputWidth && copy.height == a.outputHeight;
     if (!paintsWholeSurface) PatBlt(working, 0, 0, a.outputWidth, a.outputHeight, BLACKNESS);
 
     if (a.printWindowContents) {
-        if (wholeWindow) {
-            StampSampleTimes(currentSample_);
-            PrintWindow(window_.handle, working, PW_CLIENTONLY);
-        } else {
-            // The whole window is rendered, so a crop can start anywhere in it.
-            if (surfaces_.windowWidth != window_.width || surfaces_.windowHeight != window_.height) {
-                HBITMAP bitmap =
-                    CreateCompatibleBitmap(surfaces_.output.get(), window_.width, window_.height);
-                CaptureSurfaces::Select(surfaces_.window.get(), surfaces_.windowBitmap, bitmap);
-                SelectObject(surfaces_.window.get(), GetStockObject(NULL_BRUSH));
-                surfaces_.windowWidth = bitmap ? window_.width : 0;
-                surfaces_.windowHeight = bitmap ? window_.height : 0;
-            }
-            StampSampleTimes(currentSample_);
-            PrintWindow(window_.handle, surfaces_.window.get(), PW_CLIENTONLY);
-            BitBlt(working, offset.x, offset.y, copy.width, copy.height, surfaces_.window.get(),
-                   cropOffset.x, cropOffset.y, rop);
-        }
+        StampSampleTimes(currentSample_, printed ? pictureTime_ : ClockNow());
+        // The whole window is rendered, so a crop can start anywhere in it.
+        const POINT from = wholeWindow ? POINT{0, 0} : cropOffset;
+        if (printed)
+            BitBlt(working, offset.x, offset.y, copy.width, copy.height, windowPicture_.Surface(), from.x, from.y,
+                   rop);
     } else {
-        StampSampleTimes(currentSample_);
+        StampSampleTimes(currentSample_, ClockNow());
         BitBlt(working, offset.x, offset.y, copy.width, copy.height, surfaces_.screen.get(), corner.x,
                corner.y, rop);
     }
@@ -105,6 +133,7 @@ HRESULT CVirtualCameraPin::FillBuffer(IMediaSample* sample) {
     HANDLE waits[2] = {frameSemaphore_ ? frameSemaphore_.get() : pacingTimer_.get(), CommandEvent()};
     if (waits[0]) WaitForMultipleObjects(2, waits, FALSE, INFINITE);
 
+    PrintCapturedWindow();
     dshow::CAutoLock state(lock_);
     if (!sample) return E_POINTER;
     BYTE* buffer = nullptr;
@@ -136,13 +165,13 @@ HRESULT CVirtualCameraPin::FillBuffer(IMediaSample* sample) {
         origin = FollowMouseOrigin(cursor, a.capture.width, a.capture.height, virtualScreen_);
         if (a.frameWindowMode != 0 && frameWindow_.HasRecord())
             frameWindow_.MoveFrameWindow(origin.x, origin.y);
-        StampSampleTimes(sample);
+        StampSampleTimes(sample, ClockNow());
         BitBlt(working, offset.x, offset.y, a.capture.width, a.capture.height, surfaces_.screen.get(),
                origin.x, origin.y, rop);
     } else if (window_.handle) {
         CaptureWindowPicture(working, offset, rop, origin);
     } else {
-        StampSampleTimes(sample);
+        StampSampleTimes(sample, ClockNow());
         BitBlt(working, offset.x, offset.y, a.capture.width, a.capture.height, surfaces_.screen.get(),
                a.capture.left, a.capture.top, rop);
     }

@@ -101,10 +101,6 @@ void CVirtualCameraPin::RebuildSurfaces() {
 
     if (applied_.scalingNeeded) RebuildScratchSurface();
 
-    // The window picture is remade at the then captured size when next needed.
-    CaptureSurfaces::Select(surfaces_.window.get(), surfaces_.windowBitmap, nullptr);
-    surfaces_.windowWidth = 0;
-    surfaces_.windowHeight = 0;
     SelectObject(surfaces_.output.get(), GetStockObject(NULL_BRUSH));
     SetStretchBltMode(surfaces_.output.get(), HALFTONE);
 }

@@ -84,8 +84,10 @@ protected:
 private:
     void RebuildSurfaces();
     void RebuildScratchSurface();
-    void StampSampleTimes(IMediaSample* sample);
+    REFERENCE_TIME ClockNow() const;
+    void StampSampleTimes(IMediaSample* sample, REFERENCE_TIME now);
     void RefreshWindowRect();
+    void PrintCapturedWindow();
     void CaptureWindowPicture(HDC working, POINT& offset, DWORD rop, POINT& origin);
     void CopyPreview();
     HRESULT SetUpPacing();
@@ -97,6 +99,8 @@ private:
     dshow::CCritSec pinLock_;
     GdiplusSession gdiplus_;
     CaptureSurfaces surfaces_;
+    WindowPicture windowPicture_;      // the stream thread's alone
+    REFERENCE_TIME pictureTime_ = 0;   // the clock when it was printed
     ScreenArea virtualScreen_{};
     AppliedSettings applied_{};
     CapturedWindow window_{};

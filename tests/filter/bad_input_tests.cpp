@@ -22,6 +22,7 @@
 #include "filter/stored_settings.h"
 #include "tests/stream/stream_fixture.h"
 #include "tests/support/filter_helpers.h"
+#include "tests/support/deadline.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/input.h"
 #include "tests/support/module_helpers.h"
@@ -37,34 +38,6 @@ constexpr wchar_t kNoError[] = L"No error.";
 constexpr LONG kIntegers[] = {INT_MIN, -1, 0, 1, 2, INT_MAX};
 constexpr DWORD kWords[] = {0, 1, 0x00FFFFFF, 0x01000000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
 constexpr VARIANT_BOOL kFlags[] = {SHRT_MIN, -2, -1, 0, 1, 2, SHRT_MAX};
-
-// Ends the program when a step outlasts its time, naming the step: a hang
-// must fail here rather than wait for the harness's time-out.
-class Deadline {
-public:
-    Deadline(std::string what, DWORD milliseconds)
-        : done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), what_(std::move(what)) {
-        watcher_ = std::thread([this, milliseconds] {
-            if (WaitForSingleObject(done_, milliseconds) == WAIT_TIMEOUT) {
-                std::fprintf(stderr, "HANG: %s did not end within %lu ms\n", what_.c_str(), milliseconds);
-                std::fflush(stderr);
-                TerminateProcess(GetCurrentProcess(), 3);
-            }
-        });
-    }
-    ~Deadline() {
-        SetEvent(done_);
-        watcher_.join();
-        CloseHandle(done_);
-    }
-    Deadline(const Deadline&) = delete;
-    Deadline& operator=(const Deadline&) = delete;
-
-private:
-    HANDLE done_;
-    std::string what_;
-    std::thread watcher_;
-};
 
 void CleanRegistry() {
     DeleteTree(HKEY_CURRENT_USER, L"Software\\Lumaren");
@@ -930,9 +903,8 @@ constexpr COLORREF kGreen = RGB(0, 255, 0);
 
 class BadStreamTest;
 
-// A red window whose own thread handles its messages. PrintWindow waits for
-// the window's thread while the filter holds its lock, so a window of the
-// thread that stops the graph (or calls a setter) would deadlock the two.
+// A red window whose own thread handles its messages, so that it paints
+// while the test's thread is busy with the filter.
 class WindowOnItsOwnThread {
 public:
     WindowOnItsOwnThread() {

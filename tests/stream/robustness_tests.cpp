@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "tests/stream/stream_fixture.h"
+#include "tests/support/deadline.h"
 
 namespace {
 
@@ -85,6 +86,37 @@ TEST_F(Robustness, AWindowClosedWhileStreaming) {
     const int before = g.callback.Count();
     EXPECT_TRUE(g.callback.WaitFor(before + 10, 5000)) << "frames go on without the window";
     EXPECT_EQ(f.Pin().Captured().handle, nullptr) << "the capture rectangle is used instead";
+    g.Stop();
+}
+
+// The host captures a window of its own thread and, from that thread, calls
+// setters and stops the graph while frames are being made: the window must
+// paint for the capture while the thread waits in the filter.
+TEST_F(Robustness, AWindowOfTheCallingThreadIsCapturedWhileThatThreadCallsIn) {
+    TestWindow window(L"Lumaren Own Thread Target", 100, 100, 320, 240, L"LumarenOwnThread", kPopupStyle);
+    window.Fill(RGB(0, 160, 0));
+    f.area->SetCaptureAreaSource(1);
+    Bstr title(L"Own Thread Target");
+    ASSERT_EQ(f.area->SetWindowToCapture(title.get()), S_OK);
+    f.video->SetFPS(60.0f);
+    g.callback.KeepData(true);
+    Run();
+    ASSERT_TRUE(g.callback.WaitFor(3, 5000));
+    EXPECT_EQ(Pixel(g.callback.At(2), 160, 120), RGB(0, 160, 0)) << "the window's own picture";
+    Deadline deadline("setters and stops from the captured window's thread", 30000);
+    for (int round = 0; round < 20; ++round) {
+        // No messages are pumped here: the setters wait only for the lock,
+        // and the stop serves the window's paint request while it waits.
+        for (int i = 0; i < 200; ++i) {
+            Bstr caption(std::to_wstring(i).c_str());
+            ASSERT_EQ(f.video->SetCaptionText(caption.get()), S_OK);
+            ASSERT_EQ(f.area->SetCropRectEnabled(i % 2 ? VARIANT_TRUE : VARIANT_FALSE), S_OK);
+        }
+        ASSERT_TRUE(SUCCEEDED(g.control->Stop())) << round;
+        const int before = g.callback.Count();
+        ASSERT_TRUE(SUCCEEDED(g.control->Run())) << round;
+        ASSERT_TRUE(g.callback.WaitFor(before + 2, 5000)) << round;
+    }
     g.Stop();
 }
 
