@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <utility>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "filter/virtual_camera_filter.h"
@@ -98,6 +99,31 @@ LRESULT CALLBACK PaintProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// The helper program next to this one, showing a 640 x 480 window; the
+// window, or null.
+HWND StartHelperWindow(PROCESS_INFORMATION& process) {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return nullptr;
+    std::wstring exe(path, length);
+    exe.resize(exe.find_last_of(L"\\/") + 1);
+    exe += L"lumaren_window_helper.exe";
+    std::wstring command = L"\"" + exe + L"\" \"Lumaren Bench Other\" LumarenBenchOther 100 100 640 480 quadrants";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return nullptr;
+    for (int i = 0; i < 200; ++i) {
+        if (HWND window = FindWindowW(L"LumarenBenchOther", nullptr)) {
+            Sleep(200);
+            return window;
+        }
+        Sleep(50);
+    }
+    return nullptr;
+}
+
 struct Case {
     const char* name;
     double pin;
@@ -167,18 +193,39 @@ int main(int argc, char** argv) {
         });
         cases.push_back({"640x480 region, unscaled", pinMs, floorMs});
     }
-    {  // (c) a 640 x 480 window rendered by itself
+    // (c) a 640 x 480 window of another process, rendered by itself (Wine's
+    // PrintWindow leaves another process's window unpainted, so there both
+    // sides print nothing and only the fixed costs are compared)
+    PROCESS_INFORMATION helper{};
+    if (HWND other = StartHelperWindow(helper)) {
         area->SetCaptureAreaSource(1);
-        area->SetWindowHandleToCapture(static_cast<DWORD>(reinterpret_cast<uintptr_t>(window)));
+        area->SetWindowHandleToCapture(static_cast<DWORD>(reinterpret_cast<uintptr_t>(other)));
         connect(640, 480);
         MemorySample sample(640 * 480 * 3);
         Surface output(640, 480);
         const auto [pinMs, floorMs] = MeasurePair(frames, [&] { pin.FillBuffer(&sample); }, [&] {
-            PrintWindow(window, output.dc, PW_CLIENTONLY);
+            PrintWindow(other, output.dc, PW_CLIENTONLY);
             GdiFlush();
             memcpy(sample.Data(), output.bits, output.bytes);
         });
-        cases.push_back({"640x480 window, unscaled", pinMs, floorMs});
+        cases.push_back({"640x480 window of another process", pinMs, floorMs});
+    } else {
+        std::printf("(lumaren_window_helper.exe could not be started: no case of another process's window)\n");
+    }
+    {  // (d) a window of this process: printed before the filter's lock is
+       // taken, into a picture of its own, then copied onto the output
+        area->SetCaptureAreaSource(1);
+        area->SetWindowHandleToCapture(static_cast<DWORD>(reinterpret_cast<uintptr_t>(window)));
+        connect(640, 480);
+        MemorySample sample(640 * 480 * 3);
+        Surface picture(640, 480), output(640, 480);
+        const auto [pinMs, floorMs] = MeasurePair(frames, [&] { pin.FillBuffer(&sample); }, [&] {
+            PrintWindow(window, picture.dc, PW_CLIENTONLY);
+            BitBlt(output.dc, 0, 0, 640, 480, picture.dc, 0, 0, SRCCOPY);
+            GdiFlush();
+            memcpy(sample.Data(), output.bits, output.bytes);
+        });
+        cases.push_back({"640x480 window of this process", pinMs, floorMs});
     }
 
     std::printf("Frame composition: medians of 9 alternating rounds of at least 200 ms\n");
@@ -213,6 +260,11 @@ int main(int argc, char** argv) {
         std::printf("goal: the decorations add at most 10 %%: %s\n", added <= 0.10 ? "met" : "NOT met");
     }
 
+    if (helper.hProcess) {
+        TerminateProcess(helper.hProcess, 0);
+        CloseHandle(helper.hProcess);
+        CloseHandle(helper.hThread);
+    }
     ReleaseDC(GetDesktopWindow(), screen);
     area->Release();
     video->Release();

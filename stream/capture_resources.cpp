@@ -58,24 +58,24 @@ void CaptureSurfaces::Select(HDC dc, dshow::UniqueBitmap& slot, HBITMAP bitmap) 
     slot.reset(bitmap);
 }
 
-bool WindowPicture::Prepare(int32_t width, int32_t height) {
+bool WindowPicture::Prepare(HDC like, int32_t width, int32_t height) {
     window_ = nullptr;
-    if (width <= 0 || height <= 0) return false;
-    if (bitmap_ && width == width_ && height == height_) return true;
+    if (!like || width <= 0 || height <= 0) return false;
+    // The format of the surface it is copied onto, so that the copy
+    // converts nothing.
+    BITMAP format{};
+    GetObjectW(GetCurrentObject(like, OBJ_BITMAP), sizeof(format), &format);
+    if (bitmap_ && width == width_ && height == height_ && format.bmBitsPixel == bits_) return true;
     if (!dc_) {
         dc_.reset(CreateCompatibleDC(nullptr));
         if (!dc_) return false;
         SelectObject(dc_.get(), GetStockObject(NULL_BRUSH));
     }
-    // In the screen's format, which every working surface copies from.
-    HBITMAP bitmap = nullptr;
-    if (HDC screen = GetDC(nullptr)) {
-        bitmap = CreateCompatibleBitmap(screen, width, height);
-        ReleaseDC(nullptr, screen);
-    }
+    HBITMAP bitmap = CreateCompatibleBitmap(like, width, height);
     CaptureSurfaces::Select(dc_.get(), bitmap_, bitmap);
     width_ = bitmap ? width : 0;
     height_ = bitmap ? height : 0;
+    bits_ = bitmap ? format.bmBitsPixel : 0;
     return bitmap != nullptr;
 }
 

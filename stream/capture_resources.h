@@ -102,9 +102,10 @@ struct CaptureSurfaces {
 // does so without the filter's locks.
 class WindowPicture {
 public:
-    // Makes the surface hold width x height (a new bitmap only when the size
-    // changed); false when no bitmap can be made.
-    bool Prepare(int32_t width, int32_t height);
+    // Makes the surface hold width x height in the format of `like` (a new
+    // bitmap only when size or format changed); false when no bitmap can be
+    // made. `like` is read only here, under the filter's lock.
+    bool Prepare(HDC like, int32_t width, int32_t height);
     // Asks the window to paint its client area into the surface.
     void Print(HWND window);
     HDC Surface() const noexcept { return dc_.get(); }
@@ -120,6 +121,7 @@ private:
     HWND window_ = nullptr;
     int32_t width_ = 0;
     int32_t height_ = 0;
+    int bits_ = 0;
 };
 
 // A DIB section of the header's format (with the masks or colour table that

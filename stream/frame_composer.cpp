@@ -50,15 +50,25 @@ void CVirtualCameraPin::StampSampleTimes(IMediaSample* sample, REFERENCE_TIME no
     lastSampleEnd_ = end;
 }
 
+namespace {
+
+// Only a thread of this process can be waiting for this filter.
+bool WindowOfThisProcess(HWND window) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return process == GetCurrentProcessId();
+}
+
+}  // namespace
+
 // Before FillBuffer takes the filter's lock: PrintWindow waits for the
 // window's thread, and when that is a host thread calling a setter (which
 // waits for the lock) or stopping the graph (which waits for this thread),
-// holding the lock here would deadlock.
+// holding the lock here would deadlock. A window of another process is
+// printed as the frame is made, like the screen is copied.
 void CVirtualCameraPin::PrintCapturedWindow() {
     windowPicture_.Clear();
     HWND window = nullptr;
-    int32_t width = 0;
-    int32_t height = 0;
     {
         dshow::CAutoLock state(lock_);
         if (applied_.followMouse || !applied_.printWindowContents || !window_.handle) return;
@@ -66,23 +76,23 @@ void CVirtualCameraPin::PrintCapturedWindow() {
             window_.handle = nullptr;
             return;
         }
+        if (!WindowOfThisProcess(window_.handle)) return;
         if (++window_.refreshCounter > 30) {
             RefreshWindowRect();
             window_.refreshCounter = 0;
         }
         window = window_.handle;
-        width = window_.width;
-        height = window_.height;
+        if (!windowPicture_.Prepare(surfaces_.output.get(), window_.width, window_.height)) return;
     }
-    if (!windowPicture_.Prepare(width, height)) return;
     pictureTime_ = ClockNow();
     windowPicture_.Print(window);
 }
 
 void CVirtualCameraPin::CaptureWindowPicture(HDC working, POINT& offset, DWORD rop, POINT& origin) {
     const AppliedSettings& a = applied_;
-    // Printing refreshed the rectangle already (PrintCapturedWindow).
-    if (!a.printWindowContents && ++window_.refreshCounter > 30) {
+    // For a window of this process, printing refreshed the rectangle already.
+    const bool printedBefore = a.printWindowContents && WindowOfThisProcess(window_.handle);
+    if (!printedBefore && ++window_.refreshCounter > 30) {
         RefreshWindowRect();
         window_.refreshCounter = 0;
     }
@@ -104,18 +114,30 @@ void CVirtualCameraPin::CaptureWindowPicture(HDC working, POINT& offset, DWORD r
                              copy.height == window_.height;
     // A picture printed of another window or size than the one applied since
     // (a setting changed meanwhile) is not used: this frame stays black.
-    const bool printed = a.printWindowContents && windowPicture_.Window() == window_.handle &&
+    const bool printed = printedBefore && windowPicture_.Window() == window_.handle &&
                          windowPicture_.Width() == window_.width && windowPicture_.Height() == window_.height;
+    const bool printsNow = a.printWindowContents && !printedBefore;
     // The black ground shows wherever the picture does not reach; a window
     // that paints the whole surface itself needs none.
-    const bool paintsWholeSurface = printed && wholeWindow && window_.clientIsWholeWindow &&
+    const bool paintsWholeSurface = (printed || printsNow) && wholeWindow && window_.clientIsWholeWindow &&
                                     copy.width == a.outputWidth && copy.height == a.outputHeight;
     if (!paintsWholeSurface) PatBlt(working, 0, 0, a.outputWidth, a.outputHeight, BLACKNESS);
 
-    if (a.printWindowContents) {
+    // The whole window is rendered, so a crop can start anywhere in it.
+    const POINT from = wholeWindow ? POINT{0, 0} : cropOffset;
+    if (printsNow && wholeWindow) {
+        StampSampleTimes(currentSample_, ClockNow());
+        PrintWindow(window_.handle, working, PW_CLIENTONLY);
+    } else if (printsNow) {
+        const bool ready = windowPicture_.Prepare(surfaces_.output.get(), window_.width, window_.height);
+        StampSampleTimes(currentSample_, ClockNow());
+        if (ready) {
+            windowPicture_.Print(window_.handle);
+            BitBlt(working, offset.x, offset.y, copy.width, copy.height, windowPicture_.Surface(), from.x, from.y,
+                   rop);
+        }
+    } else if (a.printWindowContents) {
         StampSampleTimes(currentSample_, printed ? pictureTime_ : ClockNow());
-        // The whole window is rendered, so a crop can start anywhere in it.
-        const POINT from = wholeWindow ? POINT{0, 0} : cropOffset;
         if (printed)
             BitBlt(working, offset.x, offset.y, copy.width, copy.height, windowPicture_.Surface(), from.x, from.y,
                    rop);

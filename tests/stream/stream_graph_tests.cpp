@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/stream/stream_fixture.h"
+#include "tests/support/module_helpers.h"
 
 namespace {
 
@@ -66,6 +67,27 @@ TEST_F(StreamGraph, WindowModeShowsTheWindowsOwnContentsUnderAnotherWindow) {
     EXPECT_EQ(Pixel(frame, 300, 100), kGreen);
     EXPECT_EQ(Pixel(frame, 100, 200), kBlue);
     EXPECT_EQ(Pixel(frame, 10, 10), kRed);
+}
+
+// A window of another process paints for the capture while the frame is
+// made. Wine's PrintWindow does not render another process's window: the
+// picture stays black there.
+TEST_F(StreamGraph, WindowModeOfAnotherProcessesWindow) {
+    HelperProcessWindow other(L"Lumaren Other Process Target", L"LumarenOtherProcess");
+    ASSERT_NE(other.Handle(), nullptr);
+    f.area->SetCaptureAreaSource(1);
+    ASSERT_EQ(f.area->SetWindowHandleToCapture(static_cast<DWORD>(reinterpret_cast<uintptr_t>(other.Handle()))),
+              S_OK);
+    Output(640, 480);
+    Run();
+    const COLORREF centre = Pixel(Frame(), 320, 240);
+    if (RunningOnWine()) {
+        RecordProperty("WineOtherProcessPrintWindow", centre == RGB(0, 0, 0) ? "black" : "painted");
+        EXPECT_EQ(centre, RGB(0, 0, 0)) << "Wine now renders another process's window: drop this branch";
+    } else {
+        EXPECT_EQ(centre, GetSysColor(COLOR_WINDOW)) << "the helper's client area";
+    }
+    g.Stop();
 }
 
 TEST_F(StreamGraph, WindowScreenAreaShowsWhatCoversTheWindow) {
