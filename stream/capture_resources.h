@@ -58,6 +58,9 @@ struct CapturedWindow {
     int32_t height = 0;
     // The client area is the whole window, so the window paints all of it.
     bool clientIsWholeWindow = false;
+    // A window of this process is printed before the filter's lock is
+    // taken (its thread may be waiting for the filter).
+    bool ofThisProcess = false;
     int32_t refreshCounter = 31;
 };
 

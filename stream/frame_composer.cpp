@@ -50,17 +50,6 @@ void CVirtualCameraPin::StampSampleTimes(IMediaSample* sample, REFERENCE_TIME no
     lastSampleEnd_ = end;
 }
 
-namespace {
-
-// Only a thread of this process can be waiting for this filter.
-bool WindowOfThisProcess(HWND window) {
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    return process == GetCurrentProcessId();
-}
-
-}  // namespace
-
 // Before FillBuffer takes the filter's lock: PrintWindow waits for the
 // window's thread, and when that is a host thread calling a setter (which
 // waits for the lock) or stopping the graph (which waits for this thread),
@@ -71,12 +60,9 @@ void CVirtualCameraPin::PrintCapturedWindow() {
     HWND window = nullptr;
     {
         dshow::CAutoLock state(lock_);
-        if (applied_.followMouse || !applied_.printWindowContents || !window_.handle) return;
-        if (!IsWindow(window_.handle)) {
-            window_.handle = nullptr;
+        // A window that has gone fails to print; FillBuffer then drops it.
+        if (applied_.followMouse || !applied_.printWindowContents || !window_.handle || !window_.ofThisProcess)
             return;
-        }
-        if (!WindowOfThisProcess(window_.handle)) return;
         if (++window_.refreshCounter > 30) {
             RefreshWindowRect();
             window_.refreshCounter = 0;
@@ -91,7 +77,7 @@ void CVirtualCameraPin::PrintCapturedWindow() {
 void CVirtualCameraPin::CaptureWindowPicture(HDC working, POINT& offset, DWORD rop, POINT& origin) {
     const AppliedSettings& a = applied_;
     // For a window of this process, printing refreshed the rectangle already.
-    const bool printedBefore = a.printWindowContents && WindowOfThisProcess(window_.handle);
+    const bool printedBefore = a.printWindowContents && window_.ofThisProcess;
     if (!printedBefore && ++window_.refreshCounter > 30) {
         RefreshWindowRect();
         window_.refreshCounter = 0;

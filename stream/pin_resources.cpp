@@ -58,6 +58,9 @@ void CVirtualCameraPin::ApplyCaptureGeometry(const CaptureGeometry& g) {
 
     if (g.TargetWindow && IsWindow(g.TargetWindow)) {
         window_.handle = g.TargetWindow;
+        DWORD process = 0;
+        GetWindowThreadProcessId(g.TargetWindow, &process);
+        window_.ofThisProcess = process == GetCurrentProcessId();
         RefreshWindowRect();
     } else {
         window_.handle = nullptr;

@@ -25,7 +25,9 @@ TEST_F(CycleSoak, AThousandStopRunCyclesWithFrameWindowAndScreenshots) {
             ASSERT_TRUE(SUCCEEDED(g.control->Run())) << i;
             // Now and then a cycle lasts until frames flowed, so that stops
             // also land in the middle of a frame and of a screenshot.
-            if (i % 25 == 0) ASSERT_TRUE(g.callback.WaitFor(g.callback.Count() + 2, 5000)) << i;
+            if (i % 25 == 0) {
+                ASSERT_TRUE(g.callback.WaitFor(g.callback.Count() + 2, 5000)) << i;
+            }
             ASSERT_TRUE(SUCCEEDED(g.control->Stop())) << i;
         }
         PumpMessages(300);

@@ -15,6 +15,7 @@ class CRefusingRenderer;
 class CRefusingInputPin final : public dshow::CBasePin, public IMemInputPin {
 public:
     CRefusingInputPin(CRefusingRenderer* filter, dshow::CCritSec* lock, HRESULT* result);
+    ~CRefusingInputPin() override { BreakConnect(); }
 
     DSHOW_DECLARE_IUNKNOWN
     HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
