@@ -96,10 +96,20 @@ if [ ! -f "$png_prefix/lib/libpng16.a" ] || [ ! -f "$png_prefix/include/png.h" ]
 fi
 
 # libyuv: only its static library (no JPEG support, no tools), copied with
-# its headers into a prefix of its own.
-if [ ! -f "$yuv_prefix/lib/libyuv.a" ] || [ ! -f "$yuv_prefix/include/libyuv.h" ]; then
+# its headers into a prefix of its own. Our patches go on top of Debian's;
+# the prefix records them, so a changed patch rebuilds it.
+yuv_patches=("$here"/scripts/patches/libyuv-*.patch)
+yuv_stamp=$(cat "${yuv_patches[@]}" | sha256sum | cut -c1-64)
+if [ ! -f "$yuv_prefix/lib/libyuv.a" ] || [ ! -f "$yuv_prefix/include/libyuv.h" ] ||
+   [ "$(cat "$yuv_prefix/patches.sha256" 2>/dev/null)" != "$yuv_stamp" ]; then
   work="$third_party/libyuv-src"
   src_dir=$(fetch_source libyuv "$work")
+  for p in "${yuv_patches[@]}"; do
+    # Applied already when it reverses cleanly.
+    if ! patch -d "$src_dir" -p1 -R --dry-run -s -f <"$p" >/dev/null 2>&1; then
+      patch -d "$src_dir" -p1 -N -s <"$p"
+    fi
+  done
   cmake -S "$src_dir" -B "$work/build" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_DISABLE_FIND_PACKAGE_JPEG=ON
@@ -108,5 +118,6 @@ if [ ! -f "$yuv_prefix/lib/libyuv.a" ] || [ ! -f "$yuv_prefix/include/libyuv.h" 
   mkdir -p "$yuv_prefix/lib"
   cp -r "$src_dir/include" "$yuv_prefix/include"
   cp "$work/build/libyuv.a" "$yuv_prefix/lib/libyuv.a"
+  echo "$yuv_stamp" >"$yuv_prefix/patches.sha256"
   echo "setup: libyuv installed into $yuv_prefix"
 fi
