@@ -1,9 +1,12 @@
 #include "stream/output_format.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "filter/stored_settings.h"
+#include "stream/frame_palette.h"
 
 namespace lumaren {
 
@@ -79,49 +82,44 @@ HRESULT BuildCurrentMediaType(dshow::CMediaType& type, int32_t width, int32_t he
     return S_OK;
 }
 
-HRESULT BuildOfferedMediaType(int position, int32_t width, int32_t height,
-                              REFERENCE_TIME frameDuration, dshow::CMediaType* type) noexcept {
+HRESULT BuildVideoType(PixelFormat format, int32_t width, int32_t height, REFERENCE_TIME frameDuration,
+                       dshow::CMediaType* type) noexcept {
     if (!type) return E_POINTER;
-    if (position < 0) return E_INVALIDARG;
-    if (position > 4) return VFW_S_NO_MORE_ITEMS;
+    const std::optional<FrameLayout> layout = LayoutOf(format, width, height);
     auto* info = reinterpret_cast<VIDEOINFO*>(type->AllocFormatBuffer(kVideoInfoSize));
     if (!info) return E_OUTOFMEMORY;
-    int bitCount = 24;
-    DWORD compression = BI_RGB;
-    switch (position) {
-    case 2:
-        bitCount = 16;
-        compression = BI_BITFIELDS;
+    FillHeader(info->bmiHeader, width, height, BitCountOf(format), CompressionOf(format));
+    info->bmiHeader.biSizeImage = layout ? static_cast<DWORD>(layout->bytes) : 0;
+    if (format == PixelFormat::Rgb565) {
         info->dwBitMasks[0] = 0xF800;
         info->dwBitMasks[1] = 0x07E0;
         info->dwBitMasks[2] = 0x001F;
-        break;
-    case 3:
-        bitCount = 16;
-        compression = BI_BITFIELDS;
+    } else if (format == PixelFormat::Rgb555) {
         info->dwBitMasks[0] = 0x7C00;
         info->dwBitMasks[1] = 0x03E0;
         info->dwBitMasks[2] = 0x001F;
-        break;
-    case 4:
-        bitCount = 8;
-        info->bmiHeader.biClrUsed = 256;
-        break;
-    default: break;
+    } else if (format == PixelFormat::Rgb8) {
+        // The pin's own colours, so that an 8-bit connection shows the picture.
+        info->bmiHeader.biClrUsed = kPaletteColours;
+        std::memcpy(info->bmiColors, FramePalette(), sizeof(RGBQUAD) * kPaletteColours);
     }
-    FillHeader(info->bmiHeader, width, height, bitCount, compression);
     info->AvgTimePerFrame = frameDuration;
     info->dwBitRate = 0;
     type->majortype = MEDIATYPE_Video;
     type->formattype = FORMAT_VideoInfo;
     type->bTemporalCompression = FALSE;
-    type->subtype = position == 2   ? MEDIASUBTYPE_RGB565
-                    : position == 3 ? MEDIASUBTYPE_RGB555
-                    : position == 4 ? MEDIASUBTYPE_RGB8
-                                    : MEDIASUBTYPE_RGB24;
+    type->subtype = SubtypeOf(format);
     type->bFixedSizeSamples = TRUE;
     type->lSampleSize = info->bmiHeader.biSizeImage;
     return S_OK;
+}
+
+HRESULT BuildOfferedMediaType(int position, int32_t width, int32_t height,
+                              REFERENCE_TIME frameDuration, dshow::CMediaType* type) noexcept {
+    if (!type) return E_POINTER;
+    if (position < 0) return E_INVALIDARG;
+    if (position >= kOfferedFormatCount) return VFW_S_NO_MORE_ITEMS;
+    return BuildVideoType(kOfferedFormats[position], width, height, frameDuration, type);
 }
 
 HRESULT CheckOutputMediaType(const AM_MEDIA_TYPE& type, int32_t width, int32_t height) noexcept {
@@ -129,7 +127,8 @@ HRESULT CheckOutputMediaType(const AM_MEDIA_TYPE& type, int32_t width, int32_t h
     if (!type.bFixedSizeSamples) return E_INVALIDARG;
     const GUID& s = type.subtype;
     if (s != MEDIASUBTYPE_RGB8 && s != MEDIASUBTYPE_RGB565 && s != MEDIASUBTYPE_RGB555 &&
-        s != MEDIASUBTYPE_RGB24 && s != MEDIASUBTYPE_RGB32)
+        s != MEDIASUBTYPE_RGB24 && s != MEDIASUBTYPE_RGB32 && s != MEDIASUBTYPE_YUY2 && s != MEDIASUBTYPE_NV12 &&
+        s != MEDIASUBTYPE_I420)
         return E_INVALIDARG;
     // The header is read at the start of the block, so the block must hold it.
     if (!type.pbFormat || type.cbFormat < sizeof(VIDEOINFOHEADER)) return E_INVALIDARG;
@@ -142,6 +141,15 @@ HRESULT CheckOutputMediaType(const AM_MEDIA_TYPE& type, int32_t width, int32_t h
 uint32_t SampleBytes(const BITMAPINFOHEADER& header) noexcept {
     if (header.biSizeImage != 0) return header.biSizeImage;
     return FrameBytes(header.biWidth, header.biHeight, header.biBitCount).value_or(0);
+}
+
+uint32_t SampleBufferBytes(const AM_MEDIA_TYPE& type) noexcept {
+    if (!type.pbFormat || type.cbFormat < sizeof(VIDEOINFOHEADER)) return 0;
+    const BITMAPINFOHEADER& header = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
+    const int64_t rows = header.biHeight < 0 ? -int64_t{header.biHeight} : header.biHeight;
+    const std::optional<FrameLayout> layout = LayoutOf(PixelFormatOfType(type), header.biWidth, rows);
+    const uint32_t whole = layout ? static_cast<uint32_t>(layout->bytes) : 0;
+    return std::max(SampleBytes(header), whole);
 }
 
 VIDEO_STREAM_CONFIG_CAPS StreamCaps(int32_t width, int32_t height) noexcept {

@@ -6,9 +6,11 @@
 #include <dshow.h>
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
 
 #include "directshow/media_type.h"
+#include "stream/frame_layout.h"
 
 namespace lumaren {
 
@@ -31,17 +33,34 @@ DWORD CurrentBitRate(int32_t width, int32_t height, float fps) noexcept;
 HRESULT BuildCurrentMediaType(dshow::CMediaType& type, int32_t width, int32_t height, int bitCount,
                               float fps) noexcept;
 
-// Positions 0 and 1: RGB24; 2: RGB565; 3: RGB555; 4: RGB8 with an empty
-// colour table. VFW_S_NO_MORE_ITEMS past 4, E_INVALIDARG below 0.
+// The formats the pin offers while connecting, by position: RGB24 twice,
+// RGB565, RGB555, RGB8, then YUY2, NV12 and I420.
+inline constexpr PixelFormat kOfferedFormats[] = {
+    PixelFormat::Rgb24, PixelFormat::Rgb24, PixelFormat::Rgb565, PixelFormat::Rgb555,
+    PixelFormat::Rgb8,  PixelFormat::Yuy2,  PixelFormat::Nv12,   PixelFormat::I420,
+};
+inline constexpr int kOfferedFormatCount = static_cast<int>(std::size(kOfferedFormats));
+
+// A fixed-size video type of one format and size in a VIDEOINFO block (the
+// colour masks of 16-bit RGB, the palette of RGB8), no bit rate.
+HRESULT BuildVideoType(PixelFormat format, int32_t width, int32_t height, REFERENCE_TIME frameDuration,
+                       dshow::CMediaType* type) noexcept;
+
+// The type of kOfferedFormats[position]; VFW_S_NO_MORE_ITEMS past the
+// list, E_INVALIDARG below 0.
 HRESULT BuildOfferedMediaType(int position, int32_t width, int32_t height,
                               REFERENCE_TIME frameDuration, dshow::CMediaType* type) noexcept;
 
-// S_OK for uncompressed, fixed-size, bottom-up RGB at exactly the output size.
+// S_OK for a fixed-size video type of a format the pin delivers (RGB
+// bottom-up) at exactly the output size.
 HRESULT CheckOutputMediaType(const AM_MEDIA_TYPE& type, int32_t width, int32_t height) noexcept;
 
 // The buffer size a type asks for: biSizeImage, or the frame's size when the
 // header leaves it 0 (allowed for BI_RGB).
 uint32_t SampleBytes(const BITMAPINFOHEADER& header) noexcept;
+// The buffer a sample of the type needs: what the type asks for, and never
+// less than a whole frame of the format the pin writes for it.
+uint32_t SampleBufferBytes(const AM_MEDIA_TYPE& type) noexcept;
 
 // IAMStreamConfig's capability record for the output size.
 VIDEO_STREAM_CONFIG_CAPS StreamCaps(int32_t width, int32_t height) noexcept;

@@ -70,8 +70,9 @@ void CVirtualCameraPin::ApplyCaptureGeometry(const CaptureGeometry& g) {
     a.fps = g.FPS;
     a.frameDuration = FrameDuration(g.FPS);
     BuildCurrentMediaType(mt_, a.outputWidth, a.outputHeight, surfaces_.ScreenBitsPerPixel(), a.fps);
+    RebuildScratchSurface();
 
-    caption_.Apply(g.CaptionText, a.outputWidth, a.outputHeight, surfaces_.output.get());
+    caption_.Apply(g.CaptionText, a.outputWidth, a.outputHeight, surfaces_.output.Dc());
     masks_.Apply(g.MaskRect);
 }
 
@@ -90,56 +91,34 @@ void CVirtualCameraPin::RebuildSurfaces() {
     dshow::CAutoLock lock(lock_);
     const VIDEOINFOHEADER* info = mt_.VideoInfo();
     if (!info) return;
-    const BYTE* colours = mt_.pbFormat + sizeof(VIDEOINFOHEADER);
-    const size_t colourBytes = mt_.cbFormat - sizeof(VIDEOINFOHEADER);
+    const PixelFormat format = PixelFormatOfType(mt_);
     const BITMAPINFOHEADER& header = info->bmiHeader;
-
-    BYTE* bits = nullptr;
-    size_t bytes = 0;
-    HBITMAP output = CreateFrameBitmap(header, colours, colourBytes, header.biWidth, header.biHeight,
-                                       &bits, &bytes);
-    CaptureSurfaces::Select(surfaces_.output.get(), surfaces_.outputBitmap, output);
-    surfaces_.outputBits = output ? bits : nullptr;
-    surfaces_.outputBytes = output ? bytes : 0;
-
-    if (applied_.scalingNeeded) RebuildScratchSurface();
-
-    SelectObject(surfaces_.output.get(), GetStockObject(NULL_BRUSH));
-    SetStretchBltMode(surfaces_.output.get(), HALFTONE);
+    const std::optional<FrameLayout> layout =
+        LayoutOf(format, header.biWidth, header.biHeight < 0 ? -int64_t{header.biHeight} : header.biHeight);
+    if (layout && surfaces_.output.Resize(layout->width, layout->height)) {
+        surfaces_.layout = *layout;
+    } else {
+        surfaces_.output.Release();
+        surfaces_.layout = {};
+    }
+    deliveredFormat_ = FrameFormatOf(surfaces_.layout);
+    RebuildScratchSurface();
 }
 
 void CVirtualCameraPin::RebuildScratchSurface() {
-    const VIDEOINFOHEADER* info = mt_.VideoInfo();
-    if (!info) return;
+    // The capture keeps its own size while the delivered frame has another;
+    // it is checked whenever the geometry or the format changes, so a
+    // change that newly needs scaling is scaled from its first frame.
     int32_t width = applied_.capture.width;
     int32_t height = applied_.capture.height;
     if (window_.handle && !(width > 1 && height > 1)) {
         width = window_.width;
         height = window_.height;
     }
-    BYTE* bits = nullptr;
-    size_t bytes = 0;
-    HBITMAP scratch = CreateFrameBitmap(info->bmiHeader, mt_.pbFormat + sizeof(VIDEOINFOHEADER),
-                                        mt_.cbFormat - sizeof(VIDEOINFOHEADER), width, height, &bits,
-                                        &bytes);
-    CaptureSurfaces::Select(surfaces_.scratch.get(), surfaces_.scratchBitmap, scratch);
-    surfaces_.scratchWidth = scratch ? width : 0;
-    surfaces_.scratchHeight = scratch ? height : 0;
-    SelectObject(surfaces_.scratch.get(), GetStockObject(NULL_BRUSH));
-}
-
-FrameFormat CVirtualCameraPin::CurrentFrameFormat() const {
-    FrameFormat format;
-    const VIDEOINFOHEADER* info = mt_.VideoInfo();
-    if (!info) return format;
-    format.header = info->bmiHeader;
-    const size_t extra = mt_.cbFormat - sizeof(VIDEOINFOHEADER);
-    const BYTE* after = mt_.pbFormat + sizeof(VIDEOINFOHEADER);
-    if (format.header.biCompression == BI_BITFIELDS && extra >= sizeof(format.masks))
-        memcpy(format.masks, after, sizeof(format.masks));
-    if (format.header.biBitCount == 8)
-        memcpy(format.palette, after, extra < sizeof(format.palette) ? extra : sizeof(format.palette));
-    return format;
+    surfaces_.scaling = surfaces_.output.HasBitmap() &&
+                        (width != surfaces_.output.Width() || height != surfaces_.output.Height());
+    if (!surfaces_.scaling || !surfaces_.scratch.Resize(width, height)) surfaces_.scratch.Release();
+    surfaces_.scaling = surfaces_.scaling && surfaces_.scratch.HasBitmap();
 }
 
 }  // namespace lumaren

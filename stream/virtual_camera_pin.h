@@ -69,7 +69,9 @@ public:
     const MouseCursorDrawer& Cursor() const noexcept { return cursor_; }
     const CaptureFrameWindow& FrameWindow() const noexcept { return frameWindow_; }
     ScreenshotSaver& Screenshots() noexcept { return screenshots_; }
-    HDC OutputSurface() const noexcept { return surfaces_.output.get(); }
+    HDC OutputSurface() const noexcept { return surfaces_.output.Dc(); }
+    // The format and size of the frames delivered since the last connection.
+    const FrameLayout& DeliveredLayout() const noexcept { return surfaces_.layout; }
     int32_t DeliveredFrameCount() const noexcept { return deliveredFrameCount_; }
     REFERENCE_TIME FrameStartTime() const noexcept { return frameStartTime_; }
 
@@ -89,11 +91,12 @@ private:
     void RefreshWindowRect();
     void PrintCapturedWindow();
     void CaptureWindowPicture(HDC working, POINT& offset, DWORD rop, POINT& origin);
+    // Scales the scratch surface onto the output surface.
+    void ScaleCapture();
     void CopyPreview();
     HRESULT SetUpPacing();
     void EndPacing();
     HRESULT EndWithError(HRESULT result, bool usingPin);
-    FrameFormat CurrentFrameFormat() const;
 
     CVirtualCameraFilter* const filter_;
     dshow::CCritSec pinLock_;
@@ -109,6 +112,7 @@ private:
     Caption caption_;
     CaptureFrameWindow frameWindow_;
     ScreenshotSaver screenshots_;
+    FrameFormat deliveredFormat_{};  // what screenshots of delivered frames hold
 
     Microsoft::WRL::ComPtr<IReferenceClock> clock_;
     dshow::UniqueHandle frameSemaphore_;

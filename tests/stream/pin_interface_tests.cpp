@@ -27,16 +27,16 @@ protected:
     ComPtr<IKsPropertySet> properties;
 };
 
-TEST_F(PinInterfaces, OffersFiveTypes) {
+TEST_F(PinInterfaces, OffersTheRgbTypesThenTheYuvOnes) {
     ComPtr<IEnumMediaTypes> types;
     ASSERT_EQ(pin->EnumMediaTypes(&types), S_OK);
-    AM_MEDIA_TYPE* list[8] = {};
+    AM_MEDIA_TYPE* list[12] = {};
     ULONG fetched = 0;
-    EXPECT_EQ(types->Next(8, list, &fetched), S_FALSE);
-    EXPECT_EQ(fetched, 5u);
-    const GUID expected[5] = {MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB565, MEDIASUBTYPE_RGB555,
-                              MEDIASUBTYPE_RGB8};
-    for (ULONG i = 0; i < fetched; ++i) {
+    EXPECT_EQ(types->Next(12, list, &fetched), S_FALSE);
+    EXPECT_EQ(fetched, 8u);
+    const GUID expected[8] = {MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB565, MEDIASUBTYPE_RGB555,
+                              MEDIASUBTYPE_RGB8,  MEDIASUBTYPE_YUY2,  MEDIASUBTYPE_NV12,   lumaren::MEDIASUBTYPE_I420};
+    for (ULONG i = 0; i < fetched && i < 8; ++i) {
         EXPECT_EQ(list[i]->subtype, expected[i]) << i;
         EXPECT_EQ(pin->QueryAccept(list[i]), S_OK) << i;
         dshow::DeleteMediaType(list[i]);
@@ -154,7 +154,7 @@ TEST_F(PinInterfaces, FrameCopyNeverPassesTheSampleOrTheBitmap) {
     ASSERT_EQ(f.Pin().FillBuffer(&longer), S_OK);
     for (size_t i = 921600; i < longer.Memory().size(); ++i)
         ASSERT_EQ(longer.Memory()[i], 0xAB) << "no more than the bitmap holds, at " << i;
-    EXPECT_EQ(longer.GetActualDataLength(), 921600 + 5000) << "the data length is left as it was";
+    EXPECT_EQ(longer.GetActualDataLength(), 921600) << "the data length is the frame's";
     EXPECT_TRUE(longer.SyncPoint());
     EXPECT_EQ(longer.Stop() - longer.Start(), 417101);
 
