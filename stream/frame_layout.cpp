@@ -25,6 +25,16 @@ bool IsYuv(PixelFormat format) noexcept {
     return format == PixelFormat::Yuy2 || format == PixelFormat::Nv12 || format == PixelFormat::I420;
 }
 
+int32_t WidthStep(PixelFormat format) noexcept { return IsYuv(format) ? 2 : 1; }
+
+int32_t HeightStep(PixelFormat format) noexcept {
+    return format == PixelFormat::Nv12 || format == PixelFormat::I420 ? 2 : 1;
+}
+
+bool FitsSteps(PixelFormat format, int64_t width, int64_t height) noexcept {
+    return width % WidthStep(format) == 0 && height % HeightStep(format) == 0;
+}
+
 std::optional<FrameLayout> LayoutOf(PixelFormat format, int64_t width, int64_t height) noexcept {
     if (format == PixelFormat::None || width <= 0 || height <= 0) return std::nullopt;
     if (width > std::numeric_limits<int32_t>::max() || height > std::numeric_limits<int32_t>::max())

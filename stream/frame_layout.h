@@ -48,6 +48,13 @@ struct FrameLayout {
 std::optional<FrameLayout> LayoutOf(PixelFormat format, int64_t width, int64_t height) noexcept;
 
 bool IsYuv(PixelFormat format) noexcept;
+// The steps of the sizes offered and accepted in a format: its chroma's
+// subsampling (YUY2 pairs of pixels, NV12 and I420 2 x 2 blocks), so that
+// hosts never meet a half chroma sample. Frames of other sizes still
+// convert safely (chroma rounded up).
+int32_t WidthStep(PixelFormat format) noexcept;
+int32_t HeightStep(PixelFormat format) noexcept;
+bool FitsSteps(PixelFormat format, int64_t width, int64_t height) noexcept;
 // The media subtype, bitmap compression and bits per pixel a format has in
 // a VIDEOINFOHEADER.
 GUID SubtypeOf(PixelFormat format) noexcept;

@@ -114,12 +114,20 @@ HRESULT BuildVideoType(PixelFormat format, int32_t width, int32_t height, REFERE
     return S_OK;
 }
 
+std::optional<PixelFormat> OfferedFormatAt(int position, int32_t width, int32_t height) noexcept {
+    if (position < 0) return std::nullopt;
+    for (const PixelFormat format : kOfferedFormats)
+        if (FitsSteps(format, width, height) && position-- == 0) return format;
+    return std::nullopt;
+}
+
 HRESULT BuildOfferedMediaType(int position, int32_t width, int32_t height,
                               REFERENCE_TIME frameDuration, dshow::CMediaType* type) noexcept {
     if (!type) return E_POINTER;
     if (position < 0) return E_INVALIDARG;
-    if (position >= kOfferedFormatCount) return VFW_S_NO_MORE_ITEMS;
-    return BuildVideoType(kOfferedFormats[position], width, height, frameDuration, type);
+    const std::optional<PixelFormat> format = OfferedFormatAt(position, width, height);
+    if (!format) return VFW_S_NO_MORE_ITEMS;
+    return BuildVideoType(*format, width, height, frameDuration, type);
 }
 
 HRESULT CheckOutputMediaType(const AM_MEDIA_TYPE& type, int32_t width, int32_t height) noexcept {
@@ -135,6 +143,7 @@ HRESULT CheckOutputMediaType(const AM_MEDIA_TYPE& type, int32_t width, int32_t h
     const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
     const BITMAPINFOHEADER& h = info->bmiHeader;
     if (h.biWidth != width || h.biHeight != height || h.biHeight <= 0) return E_INVALIDARG;
+    if (IsYuv(PixelFormatOfType(type)) && !FitsSteps(PixelFormatOfType(type), width, height)) return E_INVALIDARG;
     return S_OK;
 }
 

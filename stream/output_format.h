@@ -46,13 +46,17 @@ inline constexpr int kOfferedFormatCount = static_cast<int>(std::size(kOfferedFo
 HRESULT BuildVideoType(PixelFormat format, int32_t width, int32_t height, REFERENCE_TIME frameDuration,
                        dshow::CMediaType* type) noexcept;
 
-// The type of kOfferedFormats[position]; VFW_S_NO_MORE_ITEMS past the
-// list, E_INVALIDARG below 0.
+// The format offered at a position for a frame size: kOfferedFormats
+// without the formats whose steps the size does not fit; nothing past them.
+std::optional<PixelFormat> OfferedFormatAt(int position, int32_t width, int32_t height) noexcept;
+
+// The type of OfferedFormatAt(position); VFW_S_NO_MORE_ITEMS past the
+// offers, E_INVALIDARG below 0.
 HRESULT BuildOfferedMediaType(int position, int32_t width, int32_t height,
                               REFERENCE_TIME frameDuration, dshow::CMediaType* type) noexcept;
 
 // S_OK for a fixed-size video type of a format the pin delivers (RGB
-// bottom-up) at exactly the output size.
+// bottom-up) at exactly the output size, a size that fits the format's steps.
 HRESULT CheckOutputMediaType(const AM_MEDIA_TYPE& type, int32_t width, int32_t height) noexcept;
 
 // The buffer size a type asks for: biSizeImage, or the frame's size when the

@@ -192,8 +192,9 @@ TEST(FrameConversion, RoundTripsAndRowOrder) {
             std::vector<uint8_t> frame(layout->bytes);
             std::vector<uint8_t> scratch;
             ASSERT_TRUE(ConvertToFrame(picture.view, *layout, frame.data(), frame.size(), scratch));
-            if (c.format == PixelFormat::Rgb24)
+            if (c.format == PixelFormat::Rgb24) {
                 EXPECT_EQ(frame[0], GetBValue(bottom)) << "a bottom-up frame starts with the bottom row";
+            }
             Picture back(width, height, RGB(1, 2, 3));
             ASSERT_TRUE(ConvertFromFrame(*layout, frame.data(), frame.size(), FramePalette(), back.view));
             for (const auto& p : {POINT{0, 0}, POINT{width - 1, 1}, POINT{0, 5}, POINT{width - 1, 5}}) {

@@ -1,6 +1,8 @@
 // The numbers of the pin's formats, and the per-frame placement arithmetic.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "stream/frame_geometry.h"
 #include "stream/output_format.h"
 
@@ -136,6 +138,23 @@ TEST(OutputFormat, CheckedTypes) {
 
     for (int position = 5; position < 8; ++position)
         EXPECT_EQ(CheckOutputMediaType(offered(position), 640, 480), S_OK) << position;
+    // Sizes of half chroma samples are neither offered nor accepted in YUV.
+    for (const auto& [w, h, count] : {std::tuple{641, 480, 5}, std::tuple{640, 481, 6}, std::tuple{641, 481, 5}}) {
+        int offers = 0;
+        dshow::CMediaType each;
+        while (BuildOfferedMediaType(offers, w, h, 400000, &each) == S_OK) {
+            EXPECT_EQ(CheckOutputMediaType(each, w, h), S_OK) << w << "x" << h << " at " << offers;
+            ++offers;
+        }
+        EXPECT_EQ(offers, count) << w << "x" << h;
+        dshow::CMediaType i420;
+        ASSERT_EQ(BuildVideoType(PixelFormat::I420, w, h, 400000, &i420), S_OK);
+        EXPECT_EQ(CheckOutputMediaType(i420, w, h), E_INVALIDARG) << w << "x" << h;
+    }
+    dshow::CMediaType yuy2;
+    ASSERT_EQ(BuildVideoType(PixelFormat::Yuy2, 640, 481, 400000, &yuy2), S_OK);
+    EXPECT_EQ(CheckOutputMediaType(yuy2, 640, 481), S_OK) << "YUY2 pairs pixels in rows only";
+
     dshow::CMediaType uyvy = offered(5);
     uyvy.subtype = MEDIASUBTYPE_UYVY;
     EXPECT_EQ(CheckOutputMediaType(uyvy, 640, 480), E_INVALIDARG) << "a YUV layout the pin does not write";
