@@ -28,7 +28,7 @@ struct Options {
     std::wstring window;
     LONG outputWidth = 640, outputHeight = 480;
     float fps = 25.0f;
-    int bits = 0;  // 0: the filter's first choice
+    GUID subtype = GUID_NULL;  // GUID_NULL: the filter's first choice
     double duration = 5.0;
     std::wstring output = L"capture.avi";
     std::wstring caption;
@@ -38,6 +38,26 @@ struct Options {
 };
 using Writer = Options::Writer;
 
+// The subtype of a --format name.
+bool FormatSubtype(const std::wstring& name, GUID* subtype) {
+    static const struct {
+        const wchar_t* name;
+        GUID subtype;
+    } formats[] = {
+        {L"rgb24", MEDIASUBTYPE_RGB24}, {L"rgb32", MEDIASUBTYPE_RGB32}, {L"rgb565", MEDIASUBTYPE_RGB565},
+        {L"rgb555", MEDIASUBTYPE_RGB555}, {L"rgb8", MEDIASUBTYPE_RGB8}, {L"yuy2", MEDIASUBTYPE_YUY2},
+        {L"nv12", MEDIASUBTYPE_NV12},
+        // FOURCC 'I420' on the media subtype base; not among mingw-w64's GUIDs.
+        {L"i420", {0x30323449, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}}},
+    };
+    for (const auto& f : formats)
+        if (name == f.name) {
+            *subtype = f.subtype;
+            return true;
+        }
+    return false;
+}
+
 void Usage() {
     std::fwprintf(stderr,
                   L"usage: lumaren-record [options]\n"
@@ -46,7 +66,9 @@ void Usage() {
                   L"  --window TEXT                                   part of the title of the window to capture\n"
                   L"  --size WIDTHxHEIGHT                             size of the video (640x480)\n"
                   L"  --fps RATE                                      frames per second (25)\n"
-                  L"  --bits 24|32                                    bits per pixel (the filter's first choice)\n"
+                  L"  --format rgb24|rgb32|rgb565|rgb555|rgb8|yuy2|nv12|i420\n"
+                  L"                                                  the frames' format (the filter's first choice)\n"
+                  L"  --bits 24|32                                    the same as --format rgb24 or rgb32\n"
                   L"  --duration SECONDS                              how long to record (5)\n"
                   L"  --output FILE                                   the AVI file (capture.avi)\n"
                   L"  --caption TEXT                                  a caption in the corner\n"
@@ -114,9 +136,16 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o) {
             }
         } else if (name == L"--bits") {
             if (!value(&v)) return false;
-            o.bits = _wtoi(v);
-            if (o.bits != 24 && o.bits != 32) {
+            const int bits = _wtoi(v);
+            if (bits != 24 && bits != 32) {
                 std::fwprintf(stderr, L"lumaren-record: '%ls' bits are not offered (24 or 32)\n", v);
+                return false;
+            }
+            o.subtype = bits == 32 ? MEDIASUBTYPE_RGB32 : MEDIASUBTYPE_RGB24;
+        } else if (name == L"--format") {
+            if (!value(&v)) return false;
+            if (!FormatSubtype(v, &o.subtype)) {
+                std::fwprintf(stderr, L"lumaren-record: unknown format '%ls'\n", v);
                 return false;
             }
         } else if (name == L"--duration") {
@@ -284,12 +313,25 @@ HRESULT Create(REFCLSID clsid, ComPtr<IBaseFilter>& filter) {
                             reinterpret_cast<void**>(filter.GetAddressOf()));
 }
 
-// Connects the pin with its current format at another depth: the pin's
-// own list offers 24 bits first, and hosts that want another depth name
-// the whole type when they connect.
-HRESULT ConnectAtDepth(IGraphBuilder* graph, IPin* output, IPin* input, int bits) {
+// Connects the pin in one subtype: with the type it offers in it, or, for a
+// depth it accepts without offering, with its current format at that depth.
+HRESULT ConnectInSubtype(IGraphBuilder* graph, IPin* output, IPin* input, const GUID& subtype) {
+    ComPtr<IEnumMediaTypes> offers;
+    HRESULT hr = output->EnumMediaTypes(offers.GetAddressOf());
+    if (FAILED(hr)) return hr;
+    AM_MEDIA_TYPE* offered = nullptr;
+    while (offers->Next(1, &offered, nullptr) == S_OK) {
+        const bool match = offered->subtype == subtype;
+        if (match) hr = graph->ConnectDirect(output, input, offered);
+        CoTaskMemFree(offered->pbFormat);
+        if (offered->pUnk) offered->pUnk->Release();
+        CoTaskMemFree(offered);
+        if (match) return hr;
+    }
+    const int bits = subtype == MEDIASUBTYPE_RGB32 ? 32 : subtype == MEDIASUBTYPE_RGB24 ? 24 : 0;
+    if (!bits) return VFW_E_NO_ACCEPTABLE_TYPES;
     ComPtr<IAMStreamConfig> config;
-    HRESULT hr = output->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(config.GetAddressOf()));
+    hr = output->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(config.GetAddressOf()));
     if (FAILED(hr)) return hr;
     AM_MEDIA_TYPE* type = nullptr;
     if (FAILED(hr = config->GetFormat(&type))) return hr;
@@ -299,7 +341,7 @@ HRESULT ConnectAtDepth(IGraphBuilder* graph, IPin* output, IPin* input, int bits
         header.biCompression = BI_RGB;
         header.biClrUsed = 0;
         header.biSizeImage = static_cast<DWORD>(((header.biWidth * bits + 31) / 32) * 4 * std::labs(header.biHeight));
-        type->subtype = bits == 32 ? MEDIASUBTYPE_RGB32 : MEDIASUBTYPE_RGB24;
+        type->subtype = subtype;
         type->lSampleSize = header.biSizeImage;
         hr = graph->ConnectDirect(output, input, type);
     } else {
@@ -318,7 +360,7 @@ struct RecordingGraph {
     ComPtr<IBaseFilter> grabberFilter;
     ComPtr<ISampleGrabber> grabber;
 
-    HRESULT Start(IBaseFilter* source, FrameSink* sink, int bits) {
+    HRESULT Start(IBaseFilter* source, FrameSink* sink, const GUID& subtype) {
         HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                       reinterpret_cast<void**>(graph.GetAddressOf()));
         if (FAILED(hr) || FAILED(hr = Create(kSampleGrabber, grabberFilter))) return hr;
@@ -330,7 +372,7 @@ struct RecordingGraph {
         const ComPtr<IPin> output = FirstPin(source, PINDIR_OUTPUT);
         const ComPtr<IPin> input = FirstPin(grabberFilter.Get(), PINDIR_INPUT);
         if (!output || !input) return E_UNEXPECTED;
-        if (bits) return ConnectAtDepth(graph.Get(), output.Get(), input.Get(), bits);
+        if (subtype != GUID_NULL) return ConnectInSubtype(graph.Get(), output.Get(), input.Get(), subtype);
         return graph->ConnectDirect(output.Get(), input.Get(), nullptr);
     }
 
@@ -421,7 +463,7 @@ HRESULT RunFor(IMediaControl* control, FrameSink& sink, double duration, long* f
 HRESULT RecordWithPlatformMux(IBaseFilter* filter, const Options& o, const std::wstring& path, long* frames) {
     RecordingGraph g;
     FrameSink sink;
-    HRESULT hr = g.Start(filter, &sink, o.bits);
+    HRESULT hr = g.Start(filter, &sink, o.subtype);
     if (FAILED(hr)) return hr;
     ComPtr<IBaseFilter> mux, writer;
     if (FAILED(hr = Create(CLSID_AviDest, mux)) || FAILED(hr = Create(CLSID_FileWriter, writer))) return hr;
@@ -449,7 +491,7 @@ HRESULT RecordWithPlatformMux(IBaseFilter* filter, const Options& o, const std::
 HRESULT RecordWithOwnWriter(IBaseFilter* filter, const Options& o, const std::wstring& path, long* frames) {
     RecordingGraph g;
     FrameSink sink;
-    HRESULT hr = g.Start(filter, &sink, o.bits);
+    HRESULT hr = g.Start(filter, &sink, o.subtype);
     if (FAILED(hr)) return hr;
     ComPtr<IBaseFilter> renderer;
     const CLSID nullRenderer = {0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
