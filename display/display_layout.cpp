@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "display/dpi_scope.h"
 
@@ -38,6 +39,11 @@ int32_t MonitorNumber(const std::wstring& deviceName) noexcept {
 
 namespace {
 
+std::mutex g_recentLock;
+DisplayLayout g_recent;
+ULONGLONG g_recentAt = 0;  // GetTickCount64 of the reading; 0 before the first
+constexpr ULONGLONG kRecentFor = 250;
+
 BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
     auto* monitors = reinterpret_cast<std::vector<MonitorArea>*>(data);
     MONITORINFOEXW info{};
@@ -68,7 +74,23 @@ DisplayLayout ReadDisplayLayout() {
     if (display) DeleteDC(display);
     if (layout.virtualScreen.width <= 0 || layout.virtualScreen.height <= 0)
         layout.virtualScreen = BoundingArea(layout.monitors);
+    const ULONGLONG now = GetTickCount64();
+    try {
+        std::lock_guard<std::mutex> lock(g_recentLock);
+        g_recent = layout;
+        g_recentAt = now;
+    } catch (...) {
+        // Not kept: the next caller reads again.
+    }
     return layout;
+}
+
+DisplayLayout RecentDisplayLayout() {
+    {
+        std::lock_guard<std::mutex> lock(g_recentLock);
+        if (g_recentAt != 0 && GetTickCount64() - g_recentAt < kRecentFor) return g_recent;
+    }
+    return ReadDisplayLayout();
 }
 
 }  // namespace lumaren

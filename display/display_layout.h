@@ -35,7 +35,13 @@ ScreenArea PrimaryArea(const DisplayLayout& layout) noexcept;
 // The trailing number of a display device name ("\\.\DISPLAY2" gives 2).
 int32_t MonitorNumber(const std::wstring& deviceName) noexcept;
 
-// The current layout, read per-monitor aware.
+// The current layout, read per-monitor aware. Under Wine this costs about
+// 0.7 ms (each metric asks the server).
 DisplayLayout ReadDisplayLayout();
+
+// The layout as read by any thread at most a quarter of a second ago, for
+// callers that run often (every settings change); ReadDisplayLayout
+// refreshes it.
+DisplayLayout RecentDisplayLayout();
 
 }  // namespace lumaren

@@ -113,7 +113,7 @@ HWND CVirtualCameraFilter::FindCaptureWindow() const {
 void CVirtualCameraFilter::DefaultCaptureRect() {
     // Centred on the primary monitor: centred on the virtual screen it could
     // straddle two monitors, or lie partly outside every one.
-    layout_ = ReadDisplayLayout();
+    layout_ = RecentDisplayLayout();
     const DefaultRects rects = DefaultCaptureRectsOn(PrimaryArea(layout_));
     defaultCapture_ = rects.capture;
     settings_.CaptureRectLeft = rects.capture.left;
@@ -126,13 +126,14 @@ void CVirtualCameraFilter::DefaultCaptureRect() {
     settings_.CropRectHeight = rects.crop.height;
 }
 
-void CVirtualCameraFilter::UpdateCaptureGeometry() { UpdateCaptureGeometry(ReadDisplayLayout(), true); }
+void CVirtualCameraFilter::UpdateCaptureGeometry() { UpdateCaptureGeometry(RecentDisplayLayout(), true); }
 
 void CVirtualCameraFilter::FollowDisplayLayout() {
-    // A control method that holds the lock reads the layout itself; one that
-    // waits for it would not answer a window search (its windows' messages).
-    if (!settingsLock_.TryLock()) return;
     const DisplayLayout layout = ReadDisplayLayout();
+    // A control method that holds the lock applies the layout itself; one
+    // that waits for it would not answer a window search (its windows'
+    // messages).
+    if (!settingsLock_.TryLock()) return;
     if (layout != layout_) UpdateCaptureGeometry(layout, false);
     settingsLock_.Unlock();
 }

@@ -10,7 +10,7 @@ namespace lumaren {
 CVirtualCameraPin::CVirtualCameraPin(HRESULT* result, CVirtualCameraFilter* filter) noexcept
     : CDynamicSourceStream(result, filter, L"Output"), filter_(filter) {
     // Until the filter applies its first geometry, which brings the layout.
-    virtualScreen_ = ReadDisplayLayout().virtualScreen;
+    virtualScreen_ = RecentDisplayLayout().virtualScreen;
     applied_.frameDuration = FrameDuration(applied_.fps);
     BuildCurrentMediaType(mt_, applied_.outputWidth, applied_.outputHeight,
                           surfaces_.ScreenBitsPerPixel(), applied_.fps);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include "display/display_layout.h"
 #include "display/dpi_scope.h"
 #include "tests/support/dpi_context.h"
 #include "tests/support/filter_helpers.h"
@@ -62,8 +63,18 @@ TEST(PerMonitorDpiScope, TheGeometryUpdateRunsInsideItOnTheCallersThread) {
         EXPECT_EQ(e.thread, GetCurrentThreadId());
         EXPECT_TRUE(IsPerMonitorContext(e.context));
     }
-    EXPECT_FALSE(log.Of("display layout").empty()) << "the layout is read inside it too";
     EXPECT_TRUE(SameDpiContext(ThreadDpiContext(), DPI_AWARENESS_CONTEXT_UNAWARE)) << "the host's context is back";
+}
+
+TEST(PerMonitorDpiScope, TheLayoutIsReadInsideIt) {
+    const UnawareThread host;
+    const DpiScopeLog log;
+    const lumaren::DisplayLayout layout = lumaren::ReadDisplayLayout();
+    const auto entries = log.Of("display layout");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(IsPerMonitorContext(entries[0].context));
+    EXPECT_TRUE(SameDpiContext(ThreadDpiContext(), DPI_AWARENESS_CONTEXT_UNAWARE));
+    EXPECT_EQ(lumaren::RecentDisplayLayout(), layout) << "callers that run often get the reading just made";
 }
 
 class StreamingDpiTest : public ::testing::Test {
