@@ -26,16 +26,19 @@ protected:
 TEST_F(MonitorListTest, ListsTheMonitorsAsTheSystemNamesThem) {
     HostedPage& host = Host();
     const std::vector<lumaren::MonitorChoice> choices = lumaren::MonitorChoices(lumaren::ReadDisplayLayout());
-    ASSERT_EQ(host.ComboCount(IDC_MONITOR_LIST), static_cast<int>(choices.size()));
+    ASSERT_EQ(host.ComboCount(IDC_MONITOR_LIST), static_cast<int>(choices.size()) + 1);
+    EXPECT_EQ(host.ComboItem(IDC_MONITOR_LIST, 0), L"Pick a monitor");
     for (size_t i = 0; i < choices.size(); ++i)
-        EXPECT_EQ(host.ComboItem(IDC_MONITOR_LIST, static_cast<int>(i)), choices[i].label);
+        EXPECT_EQ(host.ComboItem(IDC_MONITOR_LIST, static_cast<int>(i) + 1), choices[i].label);
     // Wine shows one monitor, the whole test display.
     ASSERT_EQ(choices.size(), 1u);
     const std::wstring expected = L"Monitor 1: " + std::to_wstring(GetSystemMetrics(SM_CXSCREEN)) + L" \u00D7 " +
                                   std::to_wstring(GetSystemMetrics(SM_CYSCREEN)) + L" (primary)";
     EXPECT_EQ(choices[0].label, expected);
-    EXPECT_EQ(host.ComboSelection(IDC_MONITOR_LIST), L"<none>") << "nothing is picked on opening";
+    EXPECT_EQ(host.ComboSelection(IDC_MONITOR_LIST), L"Pick a monitor") << "nothing is picked on opening";
     EXPECT_FALSE(host.IsDirty());
+    host.Choose(IDC_MONITOR_LIST, L"Pick a monitor");
+    EXPECT_FALSE(host.IsDirty()) << "the title picks nothing";
 }
 
 TEST_F(MonitorListTest, PickingAMonitorMakesItTheRegion) {
@@ -52,7 +55,7 @@ TEST_F(MonitorListTest, PickingAMonitorMakesItTheRegion) {
     EXPECT_FALSE(host.Checked(IDC_MODE_WINDOW));
     EXPECT_TRUE(host.Enabled(IDC_REGION_LEFT));
     EXPECT_TRUE(host.IsDirty());
-    EXPECT_EQ(host.ComboSelection(IDC_MONITOR_LIST), L"<none>") << "ready to be picked again";
+    EXPECT_EQ(host.ComboSelection(IDC_MONITOR_LIST), L"Pick a monitor") << "ready to be picked again";
 
     ASSERT_EQ(host.Apply(), S_OK);
     LONG source = -1, left = -1, top = -1, width = -1, height = -1;
