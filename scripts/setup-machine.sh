@@ -14,7 +14,7 @@ packages=(
   cmake make pkg-config dpkg-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64 mingw-w64-tools mingw-w64-x86-64-dev
-  wine wine64 libwine-dev xvfb x11-utils
+  wine wine64 libwine-dev xvfb x11-utils xdotool
   libz-mingw-w64-dev googletest ffmpeg
   fonts-liberation nsis
 )

@@ -1,9 +1,11 @@
 // The Capture area page: capture mode, region and window to capture.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "directshow/win32_handles.h"
+#include "ui/escape_key_filter.h"
 #include "ui/property_pages.h"
 
 namespace lumaren {
@@ -29,6 +31,9 @@ private:
     void FinderStart(HWND dialog);
     void FinderTrack(HWND dialog);
     void FinderEnd(HWND dialog);
+    // Escape or a lost mouse capture: the drag ends as if it never began.
+    void FinderCancel(HWND dialog);
+    void StopDragging(HWND dialog);
     void PickRegion(HWND dialog);
     void Highlight(HWND window);
     static void RemoveHighlight(HWND window);
@@ -48,6 +53,9 @@ private:
     HCURSOR cursorBeforeDrag_ = nullptr;
     dshow::UniquePen highlightPen_;
     HWND pickedWindow_ = nullptr;
+    HWND pickedBeforeDrag_ = nullptr;
+    HWND dragDialog_ = nullptr;
+    std::unique_ptr<EscapeKeyFilter> dragEscape_;
 };
 
 }  // namespace lumaren
