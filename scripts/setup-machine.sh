@@ -9,7 +9,8 @@ third_party="$here/third_party"
 png_prefix="$third_party/libpng-mingw"
 
 # libwine-dev brings the system IDL files that widl needs for the type
-# library; nsis builds the installer.
+# library; nsis builds the installer; xdotool moves the X pointer as a
+# user's own mouse does.
 packages=(
   cmake make pkg-config dpkg-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
