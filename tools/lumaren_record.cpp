@@ -319,7 +319,7 @@ struct RecordingGraph {
 };
 
 // How a recording ended.
-enum class Ending { Time, Interrupted, FileFull, WriteFailed };
+enum class Ending { Time, Interrupted, FileFull, WriteFailed, NotOpened };
 
 // Runs the graph for the time asked (0: until Ctrl-C), counted from the
 // request to run (the filter's clock starts with the pause that precedes
@@ -423,7 +423,10 @@ HRESULT RecordWithOwnWriter(IBaseFilter* filter, const Options& o, const std::ws
     if (FAILED(hr = g.ConnectedHeader(&header))) return hr;
     lumaren_tools::AviFile file;
     if (!path.empty()) {
-        if (!file.Open(path, header, lumaren_tools::FrameRateOf(o.fps))) return HRESULT_FROM_WIN32(GetLastError());
+        if (!file.Open(path, header, lumaren_tools::FrameRateOf(o.fps))) {
+            *ending = Ending::NotOpened;
+            return HRESULT_FROM_WIN32(GetLastError());
+        }
         sink.file = &file;
     }
     const std::wstring where = path.empty() ? L"into nothing (frames counted only)" : L"into " + path;
@@ -471,6 +474,7 @@ int Record(const Options& o) {
     if (!written) {
         hr = RecordWithOwnWriter(filter.Get(), o, fullPath, &frames, &ending);
         if (FAILED(hr)) {
+            if (ending == Ending::NotOpened) return Fail(std::wstring(fullPath) + L" could not be created", hr);
             if (ending == Ending::WriteFailed)
                 return Fail(L"writing " + std::wstring(fullPath) + L" failed after " + std::to_wstring(frames) +
                                 L" frames; the file is incomplete",

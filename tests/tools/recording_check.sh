@@ -114,6 +114,14 @@ nowindow=$(wine "$bin/lumaren-record.exe" --mode window --window "Lumaren No Suc
 grep -q 'no window whose title contains "Lumaren No Such Window" was found' <<<"$nowindow" ||
   fail "a missing window gave: $nowindow"
 [ ! -s "$work/recording-check-nowindow.avi" ] || fail "a missing window left a file"
+refused=$(wine "$bin/lumaren-record.exe" --size 70000x70000 --seconds 1 --output "$work/recording-check-huge.avi" 2>&1)
+[ $? -eq 1 ] || fail "a size the filter refuses did not fail"
+grep -q "the filter refused the settings: Output height '70000' is invalid" <<<"$refused" ||
+  fail "the filter's reason is not given: $refused"
+grep -q "0x80070057" <<<"$refused" || fail "the code is not given: $refused"
+unwritable=$(wine "$bin/lumaren-record.exe" --seconds 1 --writer own --output 'Z:\no\such\folder\x.avi' 2>&1)
+[ $? -eq 1 ] || fail "an unwritable file did not fail"
+grep -q 'x.avi could not be created (.*0x80070003)' <<<"$unwritable" || fail "an unwritable file gave: $unwritable"
 badfps=$(wine "$bin/lumaren-record.exe" --fps 60abc 2>&1)
 [ $? -eq 2 ] || fail "--fps 60abc did not exit with 2"
 grep -q "'60abc' is no frame rate" <<<"$badfps" || fail "--fps 60abc gave: $badfps"
