@@ -10,6 +10,7 @@
 #include "tests/support/graph_helpers.h"
 #include "tests/support/memory_sample.h"
 #include "tests/support/module_helpers.h"
+#include "tests/support/stream_config.h"
 
 namespace {
 
@@ -31,24 +32,7 @@ protected:
     ComPtr<IKsPropertySet> properties;
 };
 
-// The types a pin offers, in order.
-std::vector<dshow::CMediaType> Offers(IPin* pin) {
-    std::vector<dshow::CMediaType> offers;
-    ComPtr<IEnumMediaTypes> types;
-    EXPECT_EQ(pin->EnumMediaTypes(&types), S_OK);
-    AM_MEDIA_TYPE* list[16] = {};
-    ULONG fetched = 0;
-    EXPECT_EQ(types->Next(16, list, &fetched), S_FALSE);
-    for (ULONG i = 0; i < fetched; ++i) {
-        offers.emplace_back(*list[i]);
-        dshow::DeleteMediaType(list[i]);
-    }
-    return offers;
-}
-
-const VIDEOINFOHEADER& Info(const AM_MEDIA_TYPE& type) {
-    return *reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
-}
+const VIDEOINFOHEADER& Info(const AM_MEDIA_TYPE& type) { return VideoHeader(type); }
 
 TEST_F(PinInterfaces, OffersSixTypes) {
     const std::vector<dshow::CMediaType> offers = Offers(pin.Get());
@@ -158,30 +142,6 @@ TEST_F(PinInterfaces, CurrentTypeFollowsTheSettings) {
     EXPECT_EQ(info->bmiHeader.biSizeImage, 641u * 4 * 480);
     EXPECT_EQ(type->lSampleSize, 641u * 4 * 480);
     dshow::DeleteMediaType(type);
-}
-
-// The entry of GetStreamCaps for a subtype at the current size, changed to
-// the size and rate a host wants, as hosts do.
-dshow::CMediaType HostType(IAMStreamConfig* config, const GUID& subtype, LONG width, LONG height,
-                           REFERENCE_TIME period) {
-    int count = 0, size = 0;
-    config->GetNumberOfCapabilities(&count, &size);
-    for (int i = 0; i < count; ++i) {
-        AM_MEDIA_TYPE* type = nullptr;
-        VIDEO_STREAM_CONFIG_CAPS caps{};
-        if (config->GetStreamCaps(i, &type, reinterpret_cast<BYTE*>(&caps)) != S_OK) break;
-        dshow::CMediaType copy(*type);
-        dshow::DeleteMediaType(type);
-        if (copy.subtype != subtype) continue;
-        // Width, height and rate only: the image and sample sizes stay stale.
-        auto* info = reinterpret_cast<VIDEOINFOHEADER*>(copy.pbFormat);
-        info->bmiHeader.biWidth = width;
-        info->bmiHeader.biHeight = height;
-        info->AvgTimePerFrame = period;
-        return copy;
-    }
-    ADD_FAILURE() << "no entry of the subtype";
-    return dshow::CMediaType();
 }
 
 TEST_F(PinInterfaces, SetFormatBecomesTheOutputAndTheOnlyOffer) {
