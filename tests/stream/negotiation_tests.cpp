@@ -5,12 +5,15 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "directshow/base_filter.h"
 #include "directshow/base_pin.h"
 #include "stream/output_format.h"
 
 #include "tests/stream/stream_fixture.h"
+#include "tests/support/deadline.h"
 #include "tests/support/device_helpers.h"
 #include "tests/support/module_helpers.h"
 #include "tests/support/stream_config.h"
@@ -312,6 +315,53 @@ TEST_F(Negotiation, NotWhileRunningOrPaused) {
     const int again = g.callback.Count();
     EXPECT_TRUE(g.callback.WaitFor(again + 3, 5000)) << "and again after a stop";
     ExpectUnchanged(Connected(), f);
+}
+
+// Hosts' threads choosing formats, letting go and changing settings at once
+// on a stopped, connected pin: every reconnection runs under the settings
+// lock, outside the state lock, and the graph runs afterwards.
+TEST_F(Negotiation, FormatsChosenFromSeveralThreadsAtOnce) {
+    Region(0, 0, 640, 480);
+    ASSERT_EQ(g.Build(f.filter.Get()), S_OK);
+    dshow::CMediaType formats[] = {HostType(config.Get(), MEDIASUBTYPE_RGB32, 640, 360, 166666),
+                                   HostType(config.Get(), MEDIASUBTYPE_RGB24, 800, 600, 333333)};
+    std::atomic<bool> stop{false};
+    std::atomic<int> unexpected{0};
+    std::atomic<int> taken{0};
+    std::vector<std::thread> threads;
+    {
+        Deadline deadline("formats chosen from several threads", 60000);
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+                for (int i = 0; !stop.load(); ++i) {
+                    HRESULT hr = S_OK;
+                    if (t < 2) {
+                        hr = config->SetFormat(&formats[(t + i) % 2]);
+                        if (hr == S_OK) taken.fetch_add(1);
+                    } else if (t == 2) {
+                        hr = config->SetFormat(nullptr);
+                    } else {
+                        int count = 0, size = 0;
+                        hr = config->GetNumberOfCapabilities(&count, &size);
+                        if (SUCCEEDED(hr)) hr = f.video->SetOutputWidth(320 + i % 320);
+                        if (SUCCEEDED(hr)) hr = f.video->SetFPS(i % 2 ? 25.0f : 50.0f);
+                    }
+                    if (FAILED(hr)) unexpected.fetch_add(1);
+                }
+                CoUninitialize();
+            });
+        }
+        PumpMessages(2000);
+        stop = true;
+        for (std::thread& thread : threads) thread.join();
+    }
+    EXPECT_EQ(unexpected.load(), 0) << "the grabber takes every one of these formats";
+    EXPECT_GT(taken.load(), 5);
+    const dshow::CMediaType connected = Connected();
+    ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+    const GrabbedSample frame = Frame(2);
+    EXPECT_EQ(frame.data.size(), VideoHeader(connected).bmiHeader.biSizeImage) << "frames of the connection's size";
 }
 
 // The dynamic reconnection the stream loop asks for after a setting changed
