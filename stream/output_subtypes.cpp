@@ -9,12 +9,12 @@ namespace {
 constexpr std::array<DWORD, 3> kNoMasks{0, 0, 0};
 
 const OutputSubtype kOutputSubtypes[] = {
-    {MEDIASUBTYPE_RGB24, 24, BI_RGB, kNoMasks, 0, FrameBytes, 1},
-    {MEDIASUBTYPE_RGB565, 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 0, FrameBytes, 1},
-    {MEDIASUBTYPE_RGB555, 16, BI_BITFIELDS, {0x7C00, 0x03E0, 0x001F}, 0, FrameBytes, 1},
-    {MEDIASUBTYPE_RGB8, 8, BI_RGB, kNoMasks, 256, FrameBytes, 1},
+    {MEDIASUBTYPE_RGB24, 24, BI_RGB, kNoMasks, 0, FrameBytes, 1, 1},
+    {MEDIASUBTYPE_RGB565, 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 0, FrameBytes, 1, 1},
+    {MEDIASUBTYPE_RGB555, 16, BI_BITFIELDS, {0x7C00, 0x03E0, 0x001F}, 0, FrameBytes, 1, 1},
+    {MEDIASUBTYPE_RGB8, 8, BI_RGB, kNoMasks, 256, FrameBytes, 1, 1},
     // For renderers that take only 32-bit frames.
-    {MEDIASUBTYPE_RGB32, 32, BI_RGB, kNoMasks, 0, FrameBytes, 1},
+    {MEDIASUBTYPE_RGB32, 32, BI_RGB, kNoMasks, 0, FrameBytes, 1, 1},
 };
 
 }  // namespace

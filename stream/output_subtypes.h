@@ -21,7 +21,8 @@ struct OutputSubtype {
     // The bytes of one frame, or nothing when a frame of that size cannot be
     // delivered; given the row's bit count.
     std::optional<uint32_t> (*frameBytes)(int64_t width, int64_t height, int bitCount) noexcept;
-    int32_t sizeStep;            // width and height are multiples of it
+    int32_t widthStep;           // the width is a multiple of it
+    int32_t heightStep;          // and the height of this
 };
 
 // Every subtype, in the order offered.

@@ -34,10 +34,11 @@ void Add(CapabilitySizes& list, const OutputSubtype& subtype, FrameSize size) no
 REFERENCE_TIME ShortestFrameInterval() noexcept { return FrameDuration(kMaxFrameRate); }
 
 bool AcceptsFrameSize(const OutputSubtype& subtype, int64_t width, int64_t height) noexcept {
-    const int32_t step = subtype.sizeStep;
-    if (width < step || height < step || width > kMaxOutputDimension || height > kMaxOutputDimension)
+    const int32_t across = subtype.widthStep;
+    const int32_t down = subtype.heightStep;
+    if (width < across || height < down || width > kMaxOutputDimension || height > kMaxOutputDimension)
         return false;
-    if (width % step != 0 || height % step != 0) return false;
+    if (width % across != 0 || height % down != 0) return false;
     return subtype.frameBytes(width, height, subtype.bitCount).has_value();
 }
 
@@ -86,10 +87,10 @@ VIDEO_STREAM_CONFIG_CAPS CapabilityRecord(const StreamCapability& entry) noexcep
     caps.MaxCroppingSize = size;
     caps.CropGranularityX = size.cx;
     caps.CropGranularityY = size.cy;
-    caps.MinOutputSize = {subtype.sizeStep, subtype.sizeStep};
+    caps.MinOutputSize = {subtype.widthStep, subtype.heightStep};
     caps.MaxOutputSize = {kMaxOutputDimension, kMaxOutputDimension};
-    caps.OutputGranularityX = subtype.sizeStep;
-    caps.OutputGranularityY = subtype.sizeStep;
+    caps.OutputGranularityX = subtype.widthStep;
+    caps.OutputGranularityY = subtype.heightStep;
     caps.MinFrameInterval = ShortestFrameInterval();
     caps.MaxFrameInterval = kLongestFrameInterval;
     const int64_t frameBits =

@@ -22,7 +22,8 @@ inline constexpr REFERENCE_TIME kLongestFrameInterval = 50000000;
 REFERENCE_TIME ShortestFrameInterval() noexcept;
 
 // Whether a host can set a frame of this size in this subtype: within
-// sizeStep .. kMaxOutputDimension, a multiple of sizeStep, and deliverable.
+// one step .. kMaxOutputDimension, a multiple of the subtype's steps, and
+// deliverable.
 bool AcceptsFrameSize(const OutputSubtype& subtype, int64_t width, int64_t height) noexcept;
 
 // One entry of GetStreamCaps: a subtype at a frame size.

@@ -41,7 +41,8 @@ TEST(OutputSubtypes, OfferedInTheirOrderWithTheFirstTwice) {
     EXPECT_EQ(FindOutputSubtype(GUID_NULL), nullptr);
     for (const OutputSubtype& row : OutputSubtypes()) {
         EXPECT_EQ(FindOutputSubtype(row.subtype), &row);
-        EXPECT_GE(row.sizeStep, 1);
+        EXPECT_GE(row.widthStep, 1);
+        EXPECT_GE(row.heightStep, 1);
     }
 }
 
@@ -115,6 +116,27 @@ TEST(StreamCaps, SizesPerSubtype) {
             EXPECT_EQ(Shown(got), Shown(c.expected)) << c.name << ", " << row.bitCount << " bits";
         }
     }
+}
+
+TEST(StreamCaps, ASubtypesStepsBoundWhatIsTakenAndListed) {
+    // A row of a subtype whose frames need even sizes, as 4:2:0 ones do.
+    const OutputSubtype even{MEDIASUBTYPE_NV12, 12, MAKEFOURCC('N', 'V', '1', '2'), {0, 0, 0}, 0, FrameBytes, 2, 2};
+    const struct {
+        int64_t width, height;
+        bool taken;
+    } cases[] = {
+        {640, 480, true}, {641, 480, false}, {640, 479, false}, {2, 2, true},
+        {1, 2, false},    {16384, 16384, true}, {16386, 2, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AcceptsFrameSize(even, c.width, c.height), c.taken) << c.width << "x" << c.height;
+    const CapabilitySizes list = CapabilitySizesFor(even, {641, 479}, {1921, 1080});
+    EXPECT_EQ(list.count, 11u) << "neither the odd current size nor the odd screen";
+    EXPECT_EQ(list.sizes[0], (FrameSize{640, 360}));
+    const VIDEO_STREAM_CONFIG_CAPS caps = CapabilityRecord({&even, {640, 480}});
+    EXPECT_EQ(caps.MinOutputSize.cx, 2);
+    EXPECT_EQ(caps.MinOutputSize.cy, 2);
+    EXPECT_EQ(caps.OutputGranularityX, 2);
+    EXPECT_EQ(caps.OutputGranularityY, 2);
 }
 
 TEST(StreamCaps, EntriesGoSubtypeBySubtypeWithTheCurrentSizeFirst) {
