@@ -7,17 +7,21 @@
 #include <dshow.h>
 #include <ocidl.h>
 
+#include <optional>
+
 #include "LumarenScreenCapture.h"
 #include "decorations/gdiplus_session.h"
 #include "decorations/overlay_list.h"
 #include "directshow/dynamic_source.h"
 #include "filter/capture_geometry.h"
 #include "filter/filter_settings.h"
+#include "filter/format_choice.h"
 #include "filter/settings_store.h"
 
 namespace lumaren {
 
 class CVirtualCameraPin;
+struct HostFormat;
 
 class CVirtualCameraFilter final : public dshow::CDynamicSource,
                                    public ISpecifyPropertyPages,
@@ -158,6 +162,13 @@ public:
     HRESULT STDMETHODCALLTYPE LoadSettingsFromRegistry() override;
     HRESULT STDMETHODCALLTYPE SaveSettingsToRegistry() override;
 
+    // The pin's SetFormat, once the format is checked: while stopped, a
+    // host's format (null: back to the filter's own) becomes the output size
+    // and rate as the setters would set them, stored nowhere else, and a
+    // connected pin is connected again in it; VFW_E_INVALIDMEDIATYPE, with
+    // everything as it was, when the connected filter refuses it.
+    HRESULT ChooseStreamFormat(const HostFormat* format);
+
     // The graph the filter has joined, with a reference added; null outside one.
     IFilterGraph* GetFilterGraph() const;
     CVirtualCameraPin* Pin() const noexcept { return pin_; }
@@ -197,6 +208,7 @@ private:
     HWND foundWindow_ = nullptr;
     GdiplusSession gdiplus_;
     OverlayList overlays_;
+    std::optional<HostChoice> hostChoice_;  // while a host's format is held
 };
 
 }  // namespace lumaren
