@@ -19,6 +19,7 @@
 
 #include "filter/virtual_camera_filter.h"
 #include "stream/output_format.h"
+#include "stream/output_subtypes.h"
 #include "stream/virtual_camera_pin.h"
 #include "tests/support/memory_sample.h"
 
@@ -324,7 +325,7 @@ int main(int argc, char** argv) {
                 video->SetOutputWidth(shape.width);
                 video->SetOutputHeight(shape.height);
                 dshow::CMediaType type;
-                lumaren::BuildVideoType(shape.format, shape.width, shape.height, 400000, &type);
+                lumaren::BuildVideoType(*lumaren::OutputSubtypeOf(shape.format), shape.width, shape.height, 400000, &type);
                 pin.SetMediaType(&type);
             });
             runs.push_back([&pin, sample] { pin.FillBuffer(sample); });

@@ -7,6 +7,7 @@
 #include "stream/frame_conversion.h"
 #include "stream/frame_palette.h"
 #include "stream/output_format.h"
+#include "stream/output_subtypes.h"
 
 namespace lumaren {
 
@@ -47,21 +48,19 @@ std::vector<uint8_t> To24Bit(const FrameFormat& f, const std::vector<uint8_t>& f
 
 FrameFormat FrameFormatOf(const FrameLayout& layout) {
     FrameFormat format;
-    if (layout.format == PixelFormat::None) return format;
+    const OutputSubtype* row = OutputSubtypeOf(layout.format);
+    if (!row) return format;
     BITMAPINFOHEADER& h = format.header;
     h.biSize = sizeof(BITMAPINFOHEADER);
     h.biWidth = layout.width;
     h.biHeight = layout.height;
     h.biPlanes = 1;
-    h.biBitCount = static_cast<WORD>(BitCountOf(layout.format));
-    h.biCompression = CompressionOf(layout.format);
+    h.biBitCount = row->bitCount;
+    h.biCompression = row->compression;
     h.biSizeImage = static_cast<DWORD>(layout.bytes);
-    if (layout.format == PixelFormat::Rgb565) {
-        format.masks[0] = 0xF800;
-        format.masks[1] = 0x07E0;
-        format.masks[2] = 0x001F;
-    }
-    if (layout.format == PixelFormat::Rgb8)
+    if (row->compression == BI_BITFIELDS)
+        for (size_t i = 0; i < row->masks.size(); ++i) format.masks[i] = row->masks[i];
+    if (row->colourTableSize == kPaletteColours)
         std::memcpy(format.palette, FramePalette(), sizeof(RGBQUAD) * kPaletteColours);
     return format;
 }

@@ -1,38 +1,13 @@
 #include "stream/frame_layout.h"
 
-#include <uuids.h>
-
 #include <limits>
 
 namespace lumaren {
-
-namespace {
-
-constexpr DWORD FourCc(char a, char b, char c, char d) {
-    return static_cast<DWORD>(static_cast<uint8_t>(a)) | (static_cast<DWORD>(static_cast<uint8_t>(b)) << 8) |
-           (static_cast<DWORD>(static_cast<uint8_t>(c)) << 16) | (static_cast<DWORD>(static_cast<uint8_t>(d)) << 24);
-}
-
-constexpr DWORD kFourCcYuy2 = FourCc('Y', 'U', 'Y', '2');
-constexpr DWORD kFourCcNv12 = FourCc('N', 'V', '1', '2');
-constexpr DWORD kFourCcI420 = FourCc('I', '4', '2', '0');
-
-}  // namespace
 
 bool FrameLayout::BottomUp() const noexcept { return !IsYuv(format); }
 
 bool IsYuv(PixelFormat format) noexcept {
     return format == PixelFormat::Yuy2 || format == PixelFormat::Nv12 || format == PixelFormat::I420;
-}
-
-int32_t WidthStep(PixelFormat format) noexcept { return IsYuv(format) ? 2 : 1; }
-
-int32_t HeightStep(PixelFormat format) noexcept {
-    return format == PixelFormat::Nv12 || format == PixelFormat::I420 ? 2 : 1;
-}
-
-bool FitsSteps(PixelFormat format, int64_t width, int64_t height) noexcept {
-    return width % WidthStep(format) == 0 && height % HeightStep(format) == 0;
 }
 
 std::optional<FrameLayout> LayoutOf(PixelFormat format, int64_t width, int64_t height) noexcept {
@@ -86,32 +61,6 @@ std::optional<FrameLayout> LayoutOf(PixelFormat format, int64_t width, int64_t h
     }
     layout.bytes = static_cast<size_t>(offset);
     return layout;
-}
-
-GUID SubtypeOf(PixelFormat format) noexcept {
-    switch (format) {
-    case PixelFormat::Rgb8: return MEDIASUBTYPE_RGB8;
-    case PixelFormat::Rgb555: return MEDIASUBTYPE_RGB555;
-    case PixelFormat::Rgb565: return MEDIASUBTYPE_RGB565;
-    case PixelFormat::Rgb24: return MEDIASUBTYPE_RGB24;
-    case PixelFormat::Rgb32: return MEDIASUBTYPE_RGB32;
-    case PixelFormat::Yuy2: return MEDIASUBTYPE_YUY2;
-    case PixelFormat::Nv12: return MEDIASUBTYPE_NV12;
-    case PixelFormat::I420: return MEDIASUBTYPE_I420;
-    case PixelFormat::None: break;
-    }
-    return GUID_NULL;
-}
-
-DWORD CompressionOf(PixelFormat format) noexcept {
-    switch (format) {
-    case PixelFormat::Rgb555:
-    case PixelFormat::Rgb565: return BI_BITFIELDS;
-    case PixelFormat::Yuy2: return kFourCcYuy2;
-    case PixelFormat::Nv12: return kFourCcNv12;
-    case PixelFormat::I420: return kFourCcI420;
-    default: return BI_RGB;
-    }
 }
 
 int BitCountOf(PixelFormat format) noexcept {

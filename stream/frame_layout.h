@@ -16,6 +16,11 @@ namespace lumaren {
 inline constexpr GUID MEDIASUBTYPE_I420 = {0x30323449, 0x0000, 0x0010,
                                            {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 
+// The YUV formats' biCompression.
+inline constexpr DWORD kFourCcYuy2 = MAKEFOURCC('Y', 'U', 'Y', '2');
+inline constexpr DWORD kFourCcNv12 = MAKEFOURCC('N', 'V', '1', '2');
+inline constexpr DWORD kFourCcI420 = MAKEFOURCC('I', '4', '2', '0');
+
 enum class PixelFormat { None, Rgb8, Rgb555, Rgb565, Rgb24, Rgb32, Yuy2, Nv12, I420 };
 
 // One plane of a frame: where it starts in the sample, the bytes from one
@@ -48,17 +53,8 @@ struct FrameLayout {
 std::optional<FrameLayout> LayoutOf(PixelFormat format, int64_t width, int64_t height) noexcept;
 
 bool IsYuv(PixelFormat format) noexcept;
-// The steps of the sizes offered and accepted in a format: its chroma's
-// subsampling (YUY2 pairs of pixels, NV12 and I420 2 x 2 blocks), so that
-// hosts never meet a half chroma sample. Frames of other sizes still
-// convert safely (chroma rounded up).
-int32_t WidthStep(PixelFormat format) noexcept;
-int32_t HeightStep(PixelFormat format) noexcept;
-bool FitsSteps(PixelFormat format, int64_t width, int64_t height) noexcept;
-// The media subtype, bitmap compression and bits per pixel a format has in
-// a VIDEOINFOHEADER.
-GUID SubtypeOf(PixelFormat format) noexcept;
-DWORD CompressionOf(PixelFormat format) noexcept;
+
+// The bits per pixel a format has in a bitmap header (12 for NV12 and I420).
 int BitCountOf(PixelFormat format) noexcept;
 
 // The format a bitmap header describes: a YUV FOURCC, or RGB by bit count,

@@ -42,6 +42,9 @@ void CVirtualCameraPin::ApplyCaptureGeometry(const CaptureGeometry& g) {
     a.previewWidth = g.PreviewWidth;
     a.previewHeight = g.PreviewHeight;
     a.overlays = g.Overlays;
+    if (g.Layout.virtualScreen.width > 0 && g.Layout.virtualScreen.height > 0) virtualScreen_ = g.Layout.virtualScreen;
+    monitors_.clear();
+    for (const MonitorArea& monitor : g.Layout.monitors) monitors_.push_back(monitor.area);
 
     CursorSettings cursor;
     cursor.animateMouseButtons = g.AnimateMouseButtons;
@@ -68,8 +71,11 @@ void CVirtualCameraPin::ApplyCaptureGeometry(const CaptureGeometry& g) {
 
     a.scalingNeeded = a.capture.width != a.outputWidth || a.capture.height != a.outputHeight;
     a.fps = g.FPS;
-    a.frameDuration = FrameDuration(g.FPS);
-    BuildCurrentMediaType(mt_, a.outputWidth, a.outputHeight, surfaces_.ScreenBitsPerPixel(), a.fps);
+    a.frameDuration = PinFrameDuration(g.FPS, heldFormat_);
+    if (heldFormat_)
+        BuildVideoType(*heldFormat_->subtype, a.outputWidth, a.outputHeight, a.frameDuration, &mt_);
+    else
+        BuildCurrentMediaType(mt_, a.outputWidth, a.outputHeight, surfaces_.ScreenBitsPerPixel(), a.fps);
     RebuildScratchSurface();
 
     caption_.Apply(g.CaptionText, a.outputWidth, a.outputHeight, surfaces_.output.Dc());
@@ -119,6 +125,8 @@ void CVirtualCameraPin::RebuildScratchSurface() {
                         (width != surfaces_.output.Width() || height != surfaces_.output.Height());
     if (!surfaces_.scaling || !surfaces_.scratch.Resize(width, height)) surfaces_.scratch.Release();
     surfaces_.scaling = surfaces_.scaling && surfaces_.scratch.HasBitmap();
+    // The halved pictures are kept only while there is scaling to do.
+    if (!surfaces_.scaling) std::vector<uint8_t>().swap(surfaces_.scaleScratch);
 }
 
 }  // namespace lumaren

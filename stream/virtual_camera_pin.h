@@ -7,6 +7,7 @@
 #include <dshow.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <wrl/client.h>
 
@@ -18,6 +19,7 @@
 #include "directshow/dynamic_source.h"
 #include "filter/capture_geometry.h"
 #include "stream/capture_resources.h"
+#include "stream/stream_caps.h"
 
 namespace lumaren {
 
@@ -58,6 +60,20 @@ public:
 
     // Copies what frames need from a new geometry; under the filter's lock.
     void ApplyCaptureGeometry(const CaptureGeometry& geometry);
+
+    // The format a host set, which the pin then offers and accepts alone
+    // (nothing: its own offers); the next geometry builds the type from it.
+    void HoldFormat(const std::optional<HeldFormat>& format);
+    std::optional<HeldFormat> Held() const;
+    // The connected pin and the type of the connection as it sees it; null
+    // while unconnected.
+    Microsoft::WRL::ComPtr<IPin> Peer(dshow::CMediaType* connection);
+    // While stopped: connects to peer again through the graph, with type or,
+    // without one, with the type the pin offers first now, which the peer is
+    // asked about first (a refusal leaves the connection as it was; the same
+    // type as connected changes nothing). VFW_E_INVALIDMEDIATYPE when the
+    // peer does not take it.
+    HRESULT ConnectAgain(IPin* peer, const AM_MEDIA_TYPE* type);
     // A one-shot screenshot of the next frame; an empty name is automatic.
     void RequestScreenshot(const std::wstring& fileName);
 
@@ -68,6 +84,7 @@ public:
     const Caption& CaptionState() const noexcept { return caption_; }
     const MouseCursorDrawer& Cursor() const noexcept { return cursor_; }
     const CaptureFrameWindow& FrameWindow() const noexcept { return frameWindow_; }
+    const ScreenArea& VirtualScreen() const noexcept { return virtualScreen_; }
     ScreenshotSaver& Screenshots() noexcept { return screenshots_; }
     HDC OutputSurface() const noexcept { return surfaces_.output.Dc(); }
     // The format and size of the frames delivered since the last connection.
@@ -94,6 +111,8 @@ private:
     // Scales the scratch surface onto the output surface.
     void ScaleCapture();
     void CopyPreview();
+    void CopyFromScreen(HDC working, POINT at, const ScreenArea& area, DWORD rop);
+    void WatchDisplayLayout();
     HRESULT SetUpPacing();
     void EndPacing();
     HRESULT EndWithError(HRESULT result, bool usingPin);
@@ -105,6 +124,8 @@ private:
     WindowPicture windowPicture_;      // the stream thread's alone
     REFERENCE_TIME pictureTime_ = 0;   // the clock when it was printed
     ScreenArea virtualScreen_{};
+    std::vector<ScreenArea> monitors_;  // the monitors' areas, for copying
+    ULONGLONG nextLayoutCheck_ = 0;     // the stream thread's
     AppliedSettings applied_{};
     CapturedWindow window_{};
     MaskRectList masks_;
@@ -113,6 +134,7 @@ private:
     CaptureFrameWindow frameWindow_;
     ScreenshotSaver screenshots_;
     FrameFormat deliveredFormat_{};  // what screenshots of delivered frames hold
+    std::optional<HeldFormat> heldFormat_;
 
     Microsoft::WRL::ComPtr<IReferenceClock> clock_;
     dshow::UniqueHandle frameSemaphore_;

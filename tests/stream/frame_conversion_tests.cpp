@@ -11,6 +11,7 @@
 #include "stream/frame_conversion.h"
 #include "stream/frame_layout.h"
 #include "stream/frame_palette.h"
+#include "stream/output_subtypes.h"
 #include "tests/support/frame_pixels.h"
 #include "tests/support/guarded_buffer.h"
 
@@ -94,15 +95,19 @@ TEST(FrameLayout, PlanesOfEvenAndOddSizes) {
 }
 
 TEST(FrameLayout, FormatsOfTypesAndHeaders) {
-    for (const PixelFormat format : kAllFormats) {
+    // Each row of the delivered subtypes describes its format's frames.
+    for (const OutputSubtype& row : OutputSubtypes()) {
         BITMAPINFOHEADER header{};
-        header.biBitCount = static_cast<WORD>(BitCountOf(format));
-        header.biCompression = CompressionOf(format);
-        const DWORD masks565[3] = {0xF800, 0x07E0, 0x001F};
-        const DWORD masks555[3] = {0x7C00, 0x03E0, 0x001F};
-        EXPECT_EQ(PixelFormatOfHeader(header, format == PixelFormat::Rgb565 ? masks565 : masks555), format)
-            << static_cast<int>(format);
+        header.biBitCount = row.bitCount;
+        header.biCompression = row.compression;
+        EXPECT_EQ(PixelFormatOfHeader(header, row.masks.data()), row.format) << static_cast<int>(row.format);
+        EXPECT_EQ(row.bitCount, BitCountOf(row.format));
+        EXPECT_EQ(OutputSubtypeOf(row.format), &row);
+        for (const auto& [w, h] : {std::pair{640, 480}, std::pair{642, 482}, std::pair{1, 1}})
+            EXPECT_EQ(row.frameBytes(w, h, row.bitCount), static_cast<uint32_t>(LayoutOf(row.format, w, h)->bytes))
+                << static_cast<int>(row.format) << " " << w << "x" << h;
     }
+    EXPECT_EQ(OutputSubtypes().size(), std::size(kAllFormats));
     // An RGB type's depth is its header's, as GDI reads it.
     VIDEOINFOHEADER info{};
     info.bmiHeader.biBitCount = 32;

@@ -5,6 +5,7 @@
 
 #include "stream/frame_geometry.h"
 #include "stream/output_format.h"
+#include "stream/output_subtypes.h"
 
 namespace {
 
@@ -41,18 +42,18 @@ TEST(OutputFormat, FrameDurationFromTheRate) {
 TEST(OutputFormat, BitRates) {
     EXPECT_EQ(CurrentBitRate(640, 480, 25.0f), 184320000u);
     EXPECT_EQ(CurrentBitRate(30000, 30000, 1000.0f), 0xFFFFFFFFu) << "saturated, not wrapped";
-    const VIDEO_STREAM_CONFIG_CAPS caps = StreamCaps(640, 480);
-    EXPECT_EQ(caps.MinBitsPerSecond, 1474560);
-    EXPECT_EQ(caps.MaxBitsPerSecond, 368640000);
-    EXPECT_EQ(StreamCaps(1920, 1080).MaxBitsPerSecond, 2147483647) << "saturated to 32 bits";
-    EXPECT_EQ(caps.guid, FORMAT_VideoInfo);
-    EXPECT_EQ(caps.InputSize.cx, 640);
-    EXPECT_EQ(caps.MinOutputSize.cy, 480);
-    EXPECT_EQ(caps.MaxOutputSize.cx, 640);
-    EXPECT_EQ(caps.CropGranularityX, 640);
-    EXPECT_EQ(caps.CropGranularityY, 480);
-    EXPECT_EQ(caps.MinFrameInterval, 200000);
-    EXPECT_EQ(caps.MaxFrameInterval, 50000000);
+}
+
+TEST(OutputFormat, FrameRateOfAPeriod) {
+    const struct {
+        REFERENCE_TIME period;
+        float fps;
+    } cases[] = {
+        {333333, 30.0f}, {166666, 60.0f}, {166667, 60.0f}, {417083, 23.976f}, {83333, 120.0f},
+        {50000000, 0.2f}, {400000, 25.0f}, {0, 0.0f}, {-5, 0.0f},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FrameRateOfPeriod(c.period), c.fps) << c.period;
+    EXPECT_EQ(FrameDuration(FrameRateOfPeriod(333333)), 333333) << "a whole rate comes back to the unit";
 }
 
 TEST(OutputFormat, OfferedTypesByPosition) {
@@ -65,10 +66,10 @@ TEST(OutputFormat, OfferedTypesByPosition) {
     } cases[] = {
         {0, MEDIASUBTYPE_RGB24, 24, BI_RGB, 921600},       {1, MEDIASUBTYPE_RGB24, 24, BI_RGB, 921600},
         {2, MEDIASUBTYPE_RGB565, 16, BI_BITFIELDS, 614400}, {3, MEDIASUBTYPE_RGB555, 16, BI_BITFIELDS, 614400},
-        {4, MEDIASUBTYPE_RGB8, 8, BI_RGB, 307200},
-        {5, MEDIASUBTYPE_YUY2, 16, MAKEFOURCC('Y', 'U', 'Y', '2'), 614400},
-        {6, MEDIASUBTYPE_NV12, 12, MAKEFOURCC('N', 'V', '1', '2'), 460800},
-        {7, MEDIASUBTYPE_I420, 12, MAKEFOURCC('I', '4', '2', '0'), 460800},
+        {4, MEDIASUBTYPE_RGB8, 8, BI_RGB, 307200},        {5, MEDIASUBTYPE_RGB32, 32, BI_RGB, 1228800},
+        {6, MEDIASUBTYPE_YUY2, 16, MAKEFOURCC('Y', 'U', 'Y', '2'), 614400},
+        {7, MEDIASUBTYPE_NV12, 12, MAKEFOURCC('N', 'V', '1', '2'), 460800},
+        {8, MEDIASUBTYPE_I420, 12, MAKEFOURCC('I', '4', '2', '0'), 460800},
     };
     for (const auto& c : cases) {
         dshow::CMediaType type;
@@ -95,7 +96,7 @@ TEST(OutputFormat, OfferedTypesByPosition) {
     BuildOfferedMediaType(1, 640, 480, 400000, &one);
     EXPECT_TRUE(dshow::MediaTypesEqual(zero, one));
     dshow::CMediaType beyond;
-    EXPECT_EQ(BuildOfferedMediaType(8, 640, 480, 400000, &beyond), VFW_S_NO_MORE_ITEMS);
+    EXPECT_EQ(BuildOfferedMediaType(9, 640, 480, 400000, &beyond), VFW_S_NO_MORE_ITEMS);
     EXPECT_EQ(BuildOfferedMediaType(-1, 640, 480, 400000, &beyond), E_INVALIDARG);
     EXPECT_EQ(BuildOfferedMediaType(0, 640, 480, 400000, nullptr), E_POINTER);
 }
@@ -136,10 +137,10 @@ TEST(OutputFormat, CheckedTypes) {
     variable.bFixedSizeSamples = FALSE;
     EXPECT_EQ(CheckOutputMediaType(variable, 640, 480), E_INVALIDARG);
 
-    for (int position = 5; position < 8; ++position)
+    for (int position = 6; position < 9; ++position)
         EXPECT_EQ(CheckOutputMediaType(offered(position), 640, 480), S_OK) << position;
     // Sizes of half chroma samples are neither offered nor accepted in YUV.
-    for (const auto& [w, h, count] : {std::tuple{641, 480, 5}, std::tuple{640, 481, 6}, std::tuple{641, 481, 5}}) {
+    for (const auto& [w, h, count] : {std::tuple{641, 480, 6}, std::tuple{640, 481, 7}, std::tuple{641, 481, 6}}) {
         int offers = 0;
         dshow::CMediaType each;
         while (BuildOfferedMediaType(offers, w, h, 400000, &each) == S_OK) {
@@ -148,14 +149,14 @@ TEST(OutputFormat, CheckedTypes) {
         }
         EXPECT_EQ(offers, count) << w << "x" << h;
         dshow::CMediaType i420;
-        ASSERT_EQ(BuildVideoType(PixelFormat::I420, w, h, 400000, &i420), S_OK);
+        ASSERT_EQ(BuildVideoType(*OutputSubtypeOf(PixelFormat::I420), w, h, 400000, &i420), S_OK);
         EXPECT_EQ(CheckOutputMediaType(i420, w, h), E_INVALIDARG) << w << "x" << h;
     }
     dshow::CMediaType yuy2;
-    ASSERT_EQ(BuildVideoType(PixelFormat::Yuy2, 640, 481, 400000, &yuy2), S_OK);
+    ASSERT_EQ(BuildVideoType(*OutputSubtypeOf(PixelFormat::Yuy2), 640, 481, 400000, &yuy2), S_OK);
     EXPECT_EQ(CheckOutputMediaType(yuy2, 640, 481), S_OK) << "YUY2 pairs pixels in rows only";
 
-    dshow::CMediaType uyvy = offered(5);
+    dshow::CMediaType uyvy = offered(6);
     uyvy.subtype = MEDIASUBTYPE_UYVY;
     EXPECT_EQ(CheckOutputMediaType(uyvy, 640, 480), E_INVALIDARG) << "a YUV layout the pin does not write";
 
