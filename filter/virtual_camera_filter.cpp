@@ -147,7 +147,9 @@ void CVirtualCameraFilter::UpdateCaptureGeometry() {
         WINDOWINFO info{};
         info.cbSize = sizeof(info);
         if (window && GetWindowInfo(window, &info)) {
-            windowRect = info.rcWindow;
+            // The window mode shows what the window paints, its client area;
+            // the screen area of a window is all of it.
+            windowRect = source == Window ? info.rcClient : info.rcWindow;
             rect = &windowRect;
         } else {
             window = nullptr;

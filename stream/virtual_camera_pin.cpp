@@ -12,8 +12,9 @@ CVirtualCameraPin::CVirtualCameraPin(HRESULT* result, CVirtualCameraFilter* filt
     virtualScreen_ = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
                       GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
     applied_.frameDuration = FrameDuration(applied_.fps);
-    BuildCurrentMediaType(mt_, applied_.outputWidth, applied_.outputHeight,
+    BuildCurrentMediaType(proposedType_, applied_.outputWidth, applied_.outputHeight,
                           surfaces_.ScreenBitsPerPixel(), applied_.fps);
+    mt_.Set(proposedType_);
 }
 
 CVirtualCameraPin::~CVirtualCameraPin() {

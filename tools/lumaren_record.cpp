@@ -382,14 +382,20 @@ struct RecordingGraph {
     ~RecordingGraph() { TearDown(); }
 };
 
-// Runs the graph for the duration, counted from the request to run (the
-// filter's clock starts with the pause that precedes running), showing
+// Runs the graph for the duration, counted from the first frame (the stream
+// starts when the graph says, a little after the request to run), showing
 // progress.
 HRESULT RunFor(IMediaControl* control, FrameSink& sink, double duration, long* frames, IBaseFilter* filter,
                const std::wstring& screenshot) {
-    const ULONGLONG start = GetTickCount64();
     const HRESULT hr = control->Run();
     if (FAILED(hr)) return hr;
+    const ULONGLONG asked = GetTickCount64();
+    while (sink.frames.load() == 0 && GetTickCount64() - asked < 5000) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        Sleep(1);
+    }
+    const ULONGLONG start = GetTickCount64();
     const ULONGLONG end = start + static_cast<ULONGLONG>(duration * 1000.0);
     const ULONGLONG halfway = start + static_cast<ULONGLONG>(duration * 500.0);
     bool shot = screenshot.empty();
