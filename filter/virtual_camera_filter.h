@@ -183,6 +183,7 @@ private:
     dshow::CCritSec settingsLock_;
     RegistryLocation location_;
     FilterSettings settings_;
+    std::wstring madeFolder_;  // the default screenshot folder made for this filter
     GdiplusSession gdiplus_;
     OverlayList overlays_;
 };
