@@ -165,8 +165,15 @@ public:
     FilterSettings Settings();
     RegistryLocation Location();
 
+    // Applies the settings again when the display layout is no longer the
+    // one they were applied with. Called by the stream thread between
+    // frames: it waits for no lock and searches no window.
+    void FollowDisplayLayout();
+
 private:
     void UpdateCaptureGeometry();
+    // searchWindow false keeps the window the last update found.
+    void UpdateCaptureGeometry(const DisplayLayout& layout, bool searchWindow);
     HWND FindCaptureWindow() const;
     void DefaultCaptureRect();
 
@@ -184,6 +191,11 @@ private:
     RegistryLocation location_;
     FilterSettings settings_;
     std::wstring madeFolder_;  // the default screenshot folder made for this filter
+    // The layout the settings were last applied with; the default capture
+    // rectangle while nothing has set another; the window last found.
+    DisplayLayout layout_;
+    std::optional<ScreenArea> defaultCapture_;
+    HWND foundWindow_ = nullptr;
     GdiplusSession gdiplus_;
     OverlayList overlays_;
 };

@@ -119,6 +119,16 @@ void CVirtualCameraPin::CopyPreview() {
                a.frameWidth, a.frameHeight, SRCCOPY);
 }
 
+// Twice a second: reading the layout costs about 0.1 ms under Wine. The
+// system's WM_DISPLAYCHANGE would need a window of the filter's own, and
+// Wine sends none when the X screen changes.
+void CVirtualCameraPin::WatchDisplayLayout() {
+    const ULONGLONG now = GetTickCount64();
+    if (now < nextLayoutCheck_) return;
+    nextLayoutCheck_ = now + 500;
+    filter_->FollowDisplayLayout();
+}
+
 HRESULT CVirtualCameraPin::DoBufferProcessingLoop() {
     ScreenshotSettings screenshotSettings;
     {
@@ -160,6 +170,7 @@ HRESULT CVirtualCameraPin::DoBufferProcessingLoop() {
             Sleep(1);
             continue;
         }
+        WatchDisplayLayout();
         // Each run (the first, or one after a pause, which this thread may
         // have spent in a delivery that the paused renderer held) starts the
         // pace anew.
