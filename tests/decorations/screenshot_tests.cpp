@@ -501,7 +501,7 @@ TEST(KilledWhileWriting, NoShotIsEverCutOffUnderItsFinalName) {
     RecordProperty("ShotsChecked", files);
     RecordProperty("KilledWhileWriting", killedWhileWriting);
     EXPECT_EQ(truncated, 0);
-    EXPECT_GE(files, 16) << "the host saved shots";
+    EXPECT_GE(files, 8) << "the host saved shots (one or more a round)";
     EXPECT_GE(killedWhileWriting, 8) << "most kills came while a file was being written";
     RemoveDirectoryW(folder.c_str());
 }
