@@ -44,13 +44,12 @@ REFERENCE_TIME CVirtualCameraPin::ClockNow() const {
 }
 
 void CVirtualCameraPin::StampSampleTimes(IMediaSample* sample, REFERENCE_TIME now) {
-    // Stream time counts from the run's start, as renderers reckon it: from
-    // the loop's start (the pause before), every frame would lie in the
-    // future by the pause and wait that long downstream. A frame made before
-    // the start time the graph chose is stamped 0.
-    const REFERENCE_TIME base =
-        clock_ && filter_->State() == State_Running ? filter_->StartTime() : streamBaseTime_;
-    const REFERENCE_TIME t = now > base ? now - base : 0;
+    // Stream time counts from the run's start (streamBaseTime_, set when the
+    // loop sees the run). A frame made before it is stamped 0, and no start
+    // repeats: a muxer takes a repeated time for a broken stream.
+    REFERENCE_TIME t = now > streamBaseTime_ ? now - streamBaseTime_ : 0;
+    if (stampedInLoop_ && t <= frameStartTime_) t = frameStartTime_ + 1;
+    stampedInLoop_ = true;
     frameStartTime_ = t;
     REFERENCE_TIME end = t + applied_.frameDuration;
     sample->SetTime(&frameStartTime_, &end);
@@ -108,22 +107,25 @@ void CVirtualCameraPin::CaptureWindowPicture(HDC working, POINT& offset, DWORD r
     if (!surfaces_.scaling) offset = CenteredOffset(outputWidth, outputHeight, copy.width, copy.height);
     const bool wholeWindow = offset.x == 0 && offset.y == 0 && copy.width == window_.width &&
                              copy.height == window_.height;
-    // A picture printed of another window or size than the one applied since
-    // (a setting changed meanwhile) is not used: this frame stays black.
+    // A picture that failed to print, or was printed of another window or
+    // size than the one applied since (a setting changed meanwhile), is not
+    // used: this frame stays black.
     const bool printed = printedBefore && windowPicture_.Window() == window_.handle &&
                          windowPicture_.Width() == window_.width && windowPicture_.Height() == window_.height;
     const bool printsNow = a.printWindowContents && !printedBefore;
-    // The black ground shows wherever the picture does not reach; a window
-    // that paints the whole surface itself needs none.
-    const bool paintsWholeSurface = (printed || printsNow) && wholeWindow && window_.clientIsWholeWindow &&
-                                    copy.width == outputWidth && copy.height == outputHeight;
-    if (!paintsWholeSurface) PatBlt(working, 0, 0, outputWidth, outputHeight, BLACKNESS);
+    // The black ground shows wherever the picture does not reach. A printed
+    // picture of the frame's size covers it all; a print straight onto the
+    // frame may paint nothing, which cannot be told, and without the ground
+    // the last frame's cursor and disc would stay under it.
+    const bool coversWholeSurface =
+        printed && wholeWindow && copy.width == outputWidth && copy.height == outputHeight;
+    if (!coversWholeSurface) PatBlt(working, 0, 0, outputWidth, outputHeight, BLACKNESS);
 
     // The whole window is rendered, so a crop can start anywhere in it.
     const POINT from = wholeWindow ? POINT{0, 0} : cropOffset;
     if (printsNow && wholeWindow) {
         StampSampleTimes(currentSample_, ClockNow());
-        PrintWindow(window_.handle, working, PW_CLIENTONLY);
+        PrintClientArea(window_.handle, working);
     } else if (printsNow) {
         const bool ready = windowPicture_.Prepare(surfaces_.output.Dc(), window_.width, window_.height);
         StampSampleTimes(currentSample_, ClockNow());
@@ -215,6 +217,9 @@ HRESULT CVirtualCameraPin::FillBuffer(IMediaSample* sample) {
     } else if (window_.handle) {
         CaptureWindowPicture(working, offset, rop, origin);
     } else {
+        // A fixed area: the frame window is placed once, around it.
+        if (a.frameWindowMode != 0 && frameWindow_.HasRecord())
+            frameWindow_.MoveFrameWindow(a.capture.left, a.capture.top);
         StampSampleTimes(sample, ClockNow());
         CopyFromScreen(working, offset, a.capture, rop);
     }
