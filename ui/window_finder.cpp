@@ -45,7 +45,37 @@ BOOL CALLBACK ListCallback(HWND window, LPARAM parameter) {
 
 }  // namespace
 
+namespace {
+
+// Titles longer than this are cut (a million characters: no real title).
+constexpr size_t kLongestStoredTitle = size_t{1} << 20;
+
+// The title as the system keeps it, read without a message to the window.
+std::wstring StoredTitle(HWND window) {
+    std::wstring text(256, L'\0');
+    for (;;) {
+        const int copied = InternalGetWindowText(window, text.data(), static_cast<int>(text.size()));
+        if (copied <= 0) return {};
+        const auto length = static_cast<size_t>(copied);
+        // A title that filled the buffer may go on.
+        if (length + 1 < text.size() || text.size() >= kLongestStoredTitle) {
+            text.resize(length);
+            return text;
+        }
+        text.resize(text.size() * 2);
+    }
+}
+
+}  // namespace
+
 std::wstring WindowTitleText(HWND window) {
+    // Reading the text of another thread's window sends it a message and
+    // waits for that thread's message loop: a thread that waits for a lock
+    // the caller holds (a host's window thread in a setter, the stream
+    // thread with its frame window) would never answer. The title the
+    // system keeps is what such a window answers unless it handles the
+    // message itself; windows of another process are read that way anyway.
+    if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) return StoredTitle(window);
     const int length = GetWindowTextLengthW(window);
     if (length <= 0) return {};
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
