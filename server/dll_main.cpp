@@ -6,6 +6,7 @@
 #include "server/class_table.h"
 #include "server/filter_registration.h"
 #include "server/install_command.h"
+#include "server/type_library.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
@@ -23,16 +24,22 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID riid,
 
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() { return dshow::CanUnloadNow(); }
 
+// The type library goes with the classes: without it the control
+// interfaces cannot be marshalled to another apartment.
 extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() {
-    const HRESULT hr = lumaren::RegisterFilterWithMapper();
+    HRESULT hr = lumaren::RegisterFilterWithMapper();
     if (FAILED(hr)) return hr;
-    return dshow::AMovieDllRegisterServer2(lumaren::ModuleClassTable(), TRUE);
+    hr = dshow::AMovieDllRegisterServer2(lumaren::ModuleClassTable(), TRUE);
+    if (FAILED(hr)) return hr;
+    return lumaren::RegisterTypeLibrary();
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() {
-    const HRESULT hr = lumaren::UnregisterFilterFromMapper();
+    HRESULT hr = lumaren::UnregisterFilterFromMapper();
     if (FAILED(hr)) return hr;
-    return dshow::AMovieDllRegisterServer2(lumaren::ModuleClassTable(), FALSE);
+    hr = dshow::AMovieDllRegisterServer2(lumaren::ModuleClassTable(), FALSE);
+    if (FAILED(hr)) return hr;
+    return lumaren::UnregisterTypeLibrary();
 }
 
 // regsvr32 /i:camera (with the normal registration) or /n /i:camera (alone)

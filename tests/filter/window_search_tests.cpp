@@ -8,13 +8,12 @@
 
 #include <atomic>
 #include <string>
-#include <thread>
 
-#include "directshow/win32_handles.h"
 #include "tests/support/deadline.h"
 #include "tests/support/filter_helpers.h"
 #include "tests/support/graph_helpers.h"
 #include "tests/support/test_windows.h"
+#include "tests/support/worker_thread.h"
 
 namespace {
 
@@ -24,43 +23,6 @@ constexpr int kRounds = 20;
 constexpr int kCallsPerRound = 5;
 constexpr wchar_t kTargetTitle[] = L"Lumaren window search target";
 constexpr wchar_t kPattern[] = L"search target";
-
-// Waits for the event while serving this thread's messages, as a host's
-// window thread waits; false when the time ran out.
-bool WaitServingMessages(HANDLE event, DWORD milliseconds) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        const DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= milliseconds) return false;
-        const DWORD result = MsgWaitForMultipleObjects(1, &event, FALSE, milliseconds - elapsed, QS_ALLINPUT);
-        if (result == WAIT_OBJECT_0) return true;
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
-}
-
-// A worker thread of the host, started for one batch of calls.
-class Worker {
-public:
-    template <typename Body>
-    explicit Worker(Body body) : done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-        thread_ = std::thread([this, body] {
-            CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-            body();
-            CoUninitialize();
-            SetEvent(done_.get());
-        });
-    }
-    ~Worker() { thread_.join(); }
-    HANDLE Done() const noexcept { return done_.get(); }
-
-private:
-    dshow::UniqueHandle done_;
-    std::thread thread_;
-};
 
 class WindowSearch : public ::testing::Test {
 protected:
