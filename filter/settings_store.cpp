@@ -10,6 +10,11 @@ namespace lumaren {
 
 namespace {
 
+// No setting's text comes near this; a value beyond it is garbage, read as
+// unreadable rather than held in memory. Below it, running out of memory is
+// an error of the call that reads.
+constexpr DWORD kLargestReadableValue = DWORD{1} << 24;
+
 // The stored bytes of a value taken as text, or nothing when it cannot be read.
 bool QueryText(HKEY root, const std::wstring& key, const std::wstring& name, std::wstring* text) {
     dshow::UniqueHKey opened;
@@ -22,12 +27,8 @@ bool QueryText(HKEY root, const std::wstring& key, const std::wstring& name, std
             ERROR_SUCCESS)
             return false;
         if (!text) return true;
-        std::vector<BYTE> data;
-        try {
-            data.resize(static_cast<size_t>(bytes) + sizeof(wchar_t));
-        } catch (...) {
-            return false;
-        }
+        if (bytes > kLargestReadableValue) return false;
+        std::vector<BYTE> data(static_cast<size_t>(bytes) + sizeof(wchar_t));
         DWORD got = bytes;
         const LONG error = RegQueryValueExW(opened.get(), valueName, nullptr, nullptr, data.data(), &got);
         if (error == ERROR_MORE_DATA) continue;
@@ -128,6 +129,17 @@ bool ReadAutoLoadSwitch() {
 bool IsPredefinedRootKey(int32_t value) noexcept {
     const auto key = static_cast<uint32_t>(value);
     return key >= 0x80000000u && key <= 0x80000007u;
+}
+
+HKEY RootKeyOf(int32_t value) noexcept {
+    const auto key = reinterpret_cast<HKEY>(static_cast<intptr_t>(value));
+    if (IsPredefinedRootKey(value)) return key;
+    // Only a registry key answers this; another handle, a closed one or no
+    // handle at all is refused by the system.
+    if (value != 0 && RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+        return key;
+    return nullptr;
 }
 
 }  // namespace lumaren

@@ -54,5 +54,9 @@ bool ReadAutoLoadSwitch();
 
 // Whether a root key given by a host is one of the predefined roots.
 bool IsPredefinedRootKey(int32_t value) noexcept;
+// The key handle a host's 32-bit value stands for (widened with its sign, as
+// handles are), when it is a predefined root or a registry key the process
+// holds open; null for any other value.
+HKEY RootKeyOf(int32_t value) noexcept;
 
 }  // namespace lumaren

@@ -4,14 +4,20 @@
 
 #include "LumarenScreenCapture.h"
 #include "decorations/temp_folder.h"
+#include "directshow/com_boundary.h"
 #include "stream/virtual_camera_pin.h"
 #include "ui/window_finder.h"
 
 namespace lumaren {
 
 dshow::CUnknown* CVirtualCameraFilter::CreateInstance(IUnknown* outer, HRESULT* result) {
-    auto* filter = new (std::nothrow) CVirtualCameraFilter(outer, result);
-    if (!filter && result) *result = E_OUTOFMEMORY;
+    // An allocation that fails in the construction fails the creation.
+    CVirtualCameraFilter* filter = nullptr;
+    const HRESULT created = dshow::ComBoundary([&] {
+        filter = new CVirtualCameraFilter(outer, result);
+        return S_OK;
+    });
+    if (FAILED(created) && result) *result = created;
     return filter;
 }
 
@@ -24,7 +30,7 @@ CVirtualCameraFilter::CVirtualCameraFilter(IUnknown* outer, HRESULT* result)
         if (result) *result = hr;
         return;
     }
-    pin_ = new (std::nothrow) CVirtualCameraPin(result, this);
+    pin_.reset(new (std::nothrow) CVirtualCameraPin(result, this));
     if (!pin_ && result) *result = E_OUTOFMEMORY;
 
     location_ = RegistryLocation{};
@@ -42,23 +48,24 @@ CVirtualCameraFilter::CVirtualCameraFilter(IUnknown* outer, HRESULT* result)
 }
 
 CVirtualCameraFilter::~CVirtualCameraFilter() {
-    delete pin_;
-    pin_ = nullptr;
+    pin_.reset();
     // Overlays go before GDI+ shuts down (member order).
 }
 
 HRESULT STDMETHODCALLTYPE CVirtualCameraFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-    if (!ppv) return PointerError();
-    if (riid == IID_ICaptureAreaProperties)
-        return GetInterface(static_cast<ICaptureAreaProperties*>(this), ppv);
-    if (riid == IID_IVideoProperties) return GetInterface(static_cast<IVideoProperties*>(this), ppv);
-    if (riid == IID_IVersionProperties)
-        return GetInterface(static_cast<IVersionProperties*>(this), ppv);
-    if (riid == IID_IStorageProperties)
-        return GetInterface(static_cast<IStorageProperties*>(this), ppv);
-    if (riid == IID_ISpecifyPropertyPages)
-        return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
-    return CDynamicSource::NonDelegatingQueryInterface(riid, ppv);
+    return dshow::ComBoundary([&] {
+        if (!ppv) return PointerError();
+        if (riid == IID_ICaptureAreaProperties)
+            return GetInterface(static_cast<ICaptureAreaProperties*>(this), ppv);
+        if (riid == IID_IVideoProperties) return GetInterface(static_cast<IVideoProperties*>(this), ppv);
+        if (riid == IID_IVersionProperties)
+            return GetInterface(static_cast<IVersionProperties*>(this), ppv);
+        if (riid == IID_IStorageProperties)
+            return GetInterface(static_cast<IStorageProperties*>(this), ppv);
+        if (riid == IID_ISpecifyPropertyPages)
+            return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
+        return CDynamicSource::NonDelegatingQueryInterface(riid, ppv);
+    });
 }
 
 HRESULT CVirtualCameraFilter::PointerError() {
@@ -68,6 +75,7 @@ HRESULT CVirtualCameraFilter::PointerError() {
 }
 
 HRESULT STDMETHODCALLTYPE CVirtualCameraFilter::GetPages(CAUUID* pages) {
+    // Nothing in here can throw.
     if (!pages) return E_POINTER;
     pages->cElems = 3;
     pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(3 * sizeof(GUID)));
@@ -166,7 +174,15 @@ void CVirtualCameraFilter::UpdateCaptureGeometry() {
         settings_, screen, window, rect, {settings_.PreviewWidth, settings_.PreviewHeight});
     geometry.Overlays = &overlays_;
 
-    if (pin_) pin_->ApplyCaptureGeometry(geometry);
+    if (pin_) {
+        // Running out of memory half-way leaves the pin with its old geometry.
+        try {
+            pin_->ApplyCaptureGeometry(geometry);
+        } catch (...) {
+            RestorePinGeometry();
+            throw;
+        }
+    }
 
     // A rectangle is handed over once; a clear request stays.
     if (geometry.MaskRect.IsAdd()) {
@@ -175,8 +191,19 @@ void CVirtualCameraFilter::UpdateCaptureGeometry() {
     }
     settings_.SourceWidth = geometry.CaptureWidth;
     settings_.SourceHeight = geometry.CaptureHeight;
+    pinGeometry_ = std::move(geometry);
+    pinGeometry_.MaskRect = MaskRequest{};
 
     if (pin_ && pin_->IsConnected()) pin_->SetReconnectNeeded();
+}
+
+void CVirtualCameraFilter::RestorePinGeometry() noexcept {
+    try {
+        pin_->ApplyCaptureGeometry(pinGeometry_);
+    } catch (...) {
+        // Still out of memory: the pin keeps a mix of both; the next update
+        // that succeeds hands it a whole geometry again.
+    }
 }
 
 }  // namespace lumaren

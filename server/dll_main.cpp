@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "directshow/class_factory.h"
+#include "directshow/com_boundary.h"
 #include "directshow/registration.h"
 #include "server/class_table.h"
 #include "server/filter_registration.h"
@@ -19,6 +20,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+    // Allocates nothing that throws.
     return dshow::GetClassObject(lumaren::ModuleClassTable(), clsid, riid, ppv);
 }
 
@@ -27,19 +29,23 @@ extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() { return dshow::CanUnloadNow
 // The type library goes with the classes: without it the control
 // interfaces cannot be marshalled to another apartment.
 extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() {
-    HRESULT hr = lumaren::RegisterFilterWithMapper();
-    if (FAILED(hr)) return hr;
-    hr = dshow::AMovieDllRegisterServer2(lumaren::ModuleClassTable(), TRUE);
-    if (FAILED(hr)) return hr;
-    return lumaren::RegisterTypeLibrary();
+    return dshow::ComBoundary([] {
+        HRESULT hr = lumaren::RegisterFilterWithMapper();
+        if (FAILED(hr)) return hr;
+        hr = dshow::AMovieDllRegisterServer2(lumaren::ModuleClassTable(), TRUE);
+        if (FAILED(hr)) return hr;
+        return lumaren::RegisterTypeLibrary();
+    });
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() {
-    HRESULT hr = lumaren::UnregisterFilterFromMapper();
-    if (FAILED(hr)) return hr;
-    hr = dshow::AMovieDllRegisterServer2(lumaren::ModuleClassTable(), FALSE);
-    if (FAILED(hr)) return hr;
-    return lumaren::UnregisterTypeLibrary();
+    return dshow::ComBoundary([] {
+        HRESULT hr = lumaren::UnregisterFilterFromMapper();
+        if (FAILED(hr)) return hr;
+        hr = dshow::AMovieDllRegisterServer2(lumaren::ModuleClassTable(), FALSE);
+        if (FAILED(hr)) return hr;
+        return lumaren::UnregisterTypeLibrary();
+    });
 }
 
 // regsvr32 /i:camera (with the normal registration) or /n /i:camera (alone)
@@ -49,7 +55,8 @@ extern "C" HRESULT STDAPICALLTYPE DllInstall(BOOL install, LPCWSTR commandLine) 
     if (!target) return E_INVALIDARG;
     switch (*target) {
     case lumaren::InstallTarget::Camera:
-        return install ? lumaren::RegisterCameraEntry() : lumaren::UnregisterCameraEntry();
+        return dshow::ComBoundary(
+            [install] { return install ? lumaren::RegisterCameraEntry() : lumaren::UnregisterCameraEntry(); });
     }
     return E_INVALIDARG;
 }

@@ -3,6 +3,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <exception>
 
 #include "directshow/win32_handles.h"
 
@@ -14,33 +15,52 @@ struct WindowSearch {
     const std::wstring* titlePattern = nullptr;
     const std::wstring* classPattern = nullptr;
     HWND result = nullptr;
+    // What a callback threw; it goes on after the enumeration, since it
+    // must not cross the system's code that called the callback.
+    std::exception_ptr failure;
 };
 
 BOOL CALLBACK SearchCallback(HWND window, LPARAM parameter) {
     auto* search = reinterpret_cast<WindowSearch*>(parameter);
     const std::wstring* pattern = search->titlePattern ? search->titlePattern : search->classPattern;
-    if (!pattern) return FALSE;
-    const std::wstring text =
-        search->titlePattern ? WindowTitleText(window) : WindowClassText(window);
-    if (text.empty()) return TRUE;
-    if (text.find(*pattern) != std::wstring::npos) {
-        search->result = window;
+    if (!pattern || search->failure) return FALSE;
+    try {
+        const std::wstring text =
+            search->titlePattern ? WindowTitleText(window) : WindowClassText(window);
+        if (text.empty()) return TRUE;
+        if (text.find(*pattern) != std::wstring::npos) {
+            search->result = window;
+            return FALSE;
+        }
+    } catch (...) {
+        search->failure = std::current_exception();
         return FALSE;
     }
     EnumChildWindows(window, &SearchCallback, parameter);
-    return search->result ? FALSE : TRUE;
+    return search->result || search->failure ? FALSE : TRUE;
 }
 
 HWND Search(WindowSearch search) {
     EnumWindows(&SearchCallback, reinterpret_cast<LPARAM>(&search));
+    if (search.failure) std::rethrow_exception(search.failure);
     return search.result;
 }
 
+struct WindowList {
+    std::vector<std::wstring> entries;
+    std::exception_ptr failure;
+};
+
 BOOL CALLBACK ListCallback(HWND window, LPARAM parameter) {
-    auto* list = reinterpret_cast<std::vector<std::wstring>*>(parameter);
-    if (WindowTitleText(window).empty()) return TRUE;
-    AddUniqueEntry(*list, WindowFinder::ListEntry(window));
-    return TRUE;
+    auto* list = reinterpret_cast<WindowList*>(parameter);
+    try {
+        if (WindowTitleText(window).empty()) return TRUE;
+        AddUniqueEntry(list->entries, WindowFinder::ListEntry(window));
+        return TRUE;
+    } catch (...) {
+        list->failure = std::current_exception();
+        return FALSE;
+    }
 }
 
 }  // namespace
@@ -109,9 +129,10 @@ HWND WindowFinder::FindWindowByClass(const std::wstring& pattern) {
 }
 
 std::vector<std::wstring> WindowFinder::ListTopLevelWindows() {
-    std::vector<std::wstring> list;
+    WindowList list;
     EnumWindows(&ListCallback, reinterpret_cast<LPARAM>(&list));
-    return list;
+    if (list.failure) std::rethrow_exception(list.failure);
+    return std::move(list.entries);
 }
 
 std::wstring WindowFinder::ListEntry(HWND window) {

@@ -625,7 +625,7 @@ TEST_F(BadInput, PreviewRectanglesAndIntervals) {
 
 // --- Registry location ------------------------------------------------------------
 
-TEST_F(BadInput, RegistryRootKeysOtherThanThePredefinedAreRefused) {
+TEST_F(BadInput, RegistryRootKeysThatAreNeitherPredefinedNorAnOpenKeyAreRefused) {
     const struct {
         LONG value;
         HRESULT result;
