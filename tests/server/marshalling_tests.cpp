@@ -54,14 +54,17 @@ const InterfaceCase kInterfaces[] = {
          EXPECT_EQ(left, 123);
          Bstr title(L"Fenster \u00FC");
          EXPECT_EQ(area->SetWindowToCapture(title.get()), S_OK);
-         VARIANT_BOOL enabled = VARIANT_TRUE;
+         // The crop switch reads 1, not -1, through the marshaler too.
+         EXPECT_EQ(area->SetCropRectEnabled(2), S_OK);
+         VARIANT_BOOL enabled = VARIANT_FALSE;
          EXPECT_EQ(area->GetCropRectEnabled(&enabled), S_OK);
-         EXPECT_EQ(enabled, 0);
+         EXPECT_EQ(enabled, 1);
      },
      [](LocalFilter& f) {
          const lumaren::FilterSettings s = f.object->Settings();
          EXPECT_EQ(s.CaptureRectLeft, 123);
          EXPECT_EQ(s.WindowToCapture, L"Fenster \u00FC");
+         EXPECT_TRUE(s.CropRectEnabled);
      }},
     {"IVideoProperties", &IID_IVideoProperties,
      [](IUnknown* proxy) {
