@@ -841,11 +841,18 @@ void Preset(LocalFilter& f) {
     f.video->SetScreenshotOutputFolder(preset.get());
 }
 
-class StoredGarbageTest : public ::testing::TestWithParam<HKEY> {
+// Stored values under the user's key or only under the machine's.
+class UnderRoot : public ::testing::TestWithParam<HKEY> {
 protected:
     void SetUp() override { CleanRegistry(); }
     void TearDown() override { CleanRegistry(); }
 };
+
+std::string RootName(const ::testing::TestParamInfo<HKEY>& info) {
+    return info.param == HKEY_CURRENT_USER ? "User" : "MachineOnly";
+}
+
+class StoredGarbageTest : public UnderRoot {};
 
 // Garbage of every type in every value, under the user's key or only under
 // the machine's: each setting takes its documented fallback.
@@ -942,11 +949,7 @@ const StoredDword& DwordFor(const StoredValue& value) {
     throw std::logic_error("no DWORD for a stored value");
 }
 
-class StoredDwordTest : public ::testing::TestWithParam<HKEY> {
-protected:
-    void SetUp() override { CleanRegistry(); }
-    void TearDown() override { CleanRegistry(); }
-};
+class StoredDwordTest : public UnderRoot {};
 
 // Every value as a DWORD, read by a filter that starts with the defaults
 // (the switch, typed as a DWORD too, loads them at creation) and by one
@@ -997,15 +1000,9 @@ TEST_P(StoredDwordTest, NumbersAreReadAsTheirNumberAndTextsAsTheirBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UnderEitherRoot, StoredDwordTest, ::testing::Values(HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE),
-                         [](const ::testing::TestParamInfo<HKEY>& info) {
-                             return info.param == HKEY_CURRENT_USER ? "User" : "MachineOnly";
-                         });
-
-INSTANTIATE_TEST_SUITE_P(UnderEitherRoot, StoredGarbageTest,
-                         ::testing::Values(HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE),
-                         [](const ::testing::TestParamInfo<HKEY>& info) {
-                             return info.param == HKEY_CURRENT_USER ? "User" : "MachineOnly";
-                         });
+                         RootName);
+INSTANTIATE_TEST_SUITE_P(UnderEitherRoot, StoredGarbageTest, ::testing::Values(HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE),
+                         RootName);
 
 // --- Streaming ---------------------------------------------------------------------
 
