@@ -32,8 +32,11 @@ HRESULT STDMETHODCALLTYPE CVirtualCameraPin::NonDelegatingQueryInterface(REFIID 
 
 // --- Formats ---
 
+// The size is read under the lock that ApplyCaptureGeometry holds, so a host
+// thread never offers a new width with the old height.
 HRESULT CVirtualCameraPin::GetMediaType(int position, dshow::CMediaType* type) {
     if (!type) return E_POINTER;
+    dshow::CAutoLock lock(lock_);
     return BuildOfferedMediaType(position, applied_.outputWidth, applied_.outputHeight,
                                  applied_.frameDuration, type);
 }
@@ -42,6 +45,7 @@ HRESULT CVirtualCameraPin::GetMediaType(dshow::CMediaType* type) { return GetMed
 
 HRESULT CVirtualCameraPin::CheckMediaType(const dshow::CMediaType* type) {
     if (!type) return E_POINTER;
+    dshow::CAutoLock lock(lock_);
     return CheckOutputMediaType(*type, applied_.outputWidth, applied_.outputHeight);
 }
 
