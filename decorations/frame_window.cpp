@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "directshow/module_instance.h"
+#include "display/dpi_scope.h"
 
 namespace lumaren {
 
@@ -140,6 +141,9 @@ HRGN FrameShapeRegion(const FrameShape& shape) {
 
 void CaptureFrameWindow::CreateFrameWindow(int32_t innerWidth, int32_t innerHeight, int32_t mode,
                                            int32_t border, COLORREF colour) {
+    // The window keeps the awareness it is made with: it is placed by the
+    // captured area's physical pixels.
+    PerMonitorDpiScope dpi("frame window");
     DestroyFrameWindow();
     auto* record = new (std::nothrow) FrameWindowRecord;
     if (!record) return;
@@ -177,6 +181,7 @@ void CaptureFrameWindow::CreateFrameWindow(int32_t innerWidth, int32_t innerHeig
 void CaptureFrameWindow::MoveFrameWindow(int32_t x, int32_t y) {
     if (!record_ || !record_->window) return;
     if (x == record_->x && y == record_->y) return;
+    PerMonitorDpiScope dpi("frame window");
     SetWindowPos(record_->window, nullptr, x - record_->border, y - record_->border, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(record_->window, nullptr, TRUE);

@@ -72,11 +72,17 @@ template <typename Body>
 HRESULT CVirtualCameraFilter::AllOrNothing(Body body) {
     FilterSettings settings = settings_;
     RegistryLocation location = location_;
+    DisplayLayout layout = layout_;
+    const std::optional<ScreenArea> defaultCapture = defaultCapture_;
+    const HWND foundWindow = foundWindow_;
     try {
         return body();
     } catch (...) {
         settings_ = std::move(settings);
         location_ = std::move(location);
+        layout_ = std::move(layout);
+        defaultCapture_ = defaultCapture;
+        foundWindow_ = foundWindow;
         throw;
     }
 }

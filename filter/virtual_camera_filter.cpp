@@ -5,6 +5,8 @@
 #include "LumarenScreenCapture.h"
 #include "decorations/temp_folder.h"
 #include "directshow/com_boundary.h"
+#include "display/dpi_scope.h"
+#include "filter/control_pattern.h"
 #include "stream/virtual_camera_pin.h"
 #include "ui/window_finder.h"
 
@@ -106,20 +108,6 @@ RegistryLocation CVirtualCameraFilter::Location() {
     return location_;
 }
 
-namespace {
-
-ScreenArea VirtualScreen() {
-    // A display context is opened around the reading, as for every query of
-    // the desktop's layout.
-    HDC display = CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr);
-    const ScreenArea area{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-                          GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-    if (display) DeleteDC(display);
-    return area;
-}
-
-}  // namespace
-
 HWND CVirtualCameraFilter::FindCaptureWindow() const {
     if (settings_.WindowHandleToCapture && IsWindow(settings_.WindowHandleToCapture))
         return settings_.WindowHandleToCapture;
@@ -132,8 +120,11 @@ HWND CVirtualCameraFilter::FindCaptureWindow() const {
 }
 
 void CVirtualCameraFilter::DefaultCaptureRect() {
-    const ScreenArea screen = VirtualScreen();
-    const DefaultRects rects = DefaultCaptureRects(screen.width, screen.height);
+    // Centred on the primary monitor: centred on the virtual screen it could
+    // straddle two monitors, or lie partly outside every one.
+    layout_ = RecentDisplayLayout();
+    const DefaultRects rects = DefaultCaptureRectsOn(PrimaryArea(layout_));
+    defaultCapture_ = rects.capture;
     settings_.CaptureRectLeft = rects.capture.left;
     settings_.CaptureRectTop = rects.capture.top;
     settings_.CaptureRectWidth = rects.capture.width;
@@ -144,14 +135,44 @@ void CVirtualCameraFilter::DefaultCaptureRect() {
     settings_.CropRectHeight = rects.crop.height;
 }
 
-void CVirtualCameraFilter::UpdateCaptureGeometry() {
+void CVirtualCameraFilter::UpdateCaptureGeometry() { UpdateCaptureGeometry(RecentDisplayLayout(), true); }
+
+void CVirtualCameraFilter::FollowDisplayLayout() {
+    // On the stream thread, where nothing may be thrown: a layout that
+    // cannot be applied for want of memory is applied at a later pass.
+    try {
+        const DisplayLayout layout = ReadDisplayLayout();
+        // A control method that holds the lock applies the layout itself.
+        if (!settingsLock_.TryLock()) return;
+        const struct Unlock {
+            dshow::CCritSec& lock;
+            ~Unlock() { lock.Unlock(); }
+        } unlock{settingsLock_};
+        if (layout != layout_) AllOrNothing([&] {
+                UpdateCaptureGeometry(layout, false);
+                return S_OK;
+            });
+    } catch (...) {
+    }
+}
+
+void CVirtualCameraFilter::UpdateCaptureGeometry(const DisplayLayout& layout, bool searchWindow) {
+    PerMonitorDpiScope dpi("geometry update");
     dshow::CAutoLock lock(pStateLock());
+    layout_ = layout;
+    const ScreenArea capture{settings_.CaptureRectLeft, settings_.CaptureRectTop, settings_.CaptureRectWidth,
+                             settings_.CaptureRectHeight};
+    const DefaultFollow follow = FollowDefaultCaptureRect(capture, defaultCapture_, PrimaryArea(layout_));
+    defaultCapture_ = follow.defaultCapture;
+    settings_.CaptureRectLeft = follow.capture.left;
+    settings_.CaptureRectTop = follow.capture.top;
+
     const int32_t source = settings_.CaptureAreaSource;
     HWND window = nullptr;
     RECT windowRect{};
     const RECT* rect = nullptr;
     if (source == Window || source == WindowScreenArea) {
-        window = FindCaptureWindow();
+        window = searchWindow ? FindCaptureWindow() : foundWindow_;
         WINDOWINFO info{};
         info.cbSize = sizeof(info);
         if (window && GetWindowInfo(window, &info)) {
@@ -161,7 +182,8 @@ void CVirtualCameraFilter::UpdateCaptureGeometry() {
             window = nullptr;
         }
     }
-    const ScreenArea screen = source == EntireScreen ? VirtualScreen() : ScreenArea{};
+    foundWindow_ = window;
+    const ScreenArea screen = source == EntireScreen ? layout_.virtualScreen : ScreenArea{};
 
     if (settings_.PreviewDC) {
         const PreviewSize fitted =
@@ -173,6 +195,7 @@ void CVirtualCameraFilter::UpdateCaptureGeometry() {
     CaptureGeometry geometry = BuildCaptureGeometry(
         settings_, screen, window, rect, {settings_.PreviewWidth, settings_.PreviewHeight});
     geometry.Overlays = &overlays_;
+    geometry.Layout = layout_;
 
     if (pin_) {
         // Running out of memory half-way leaves the pin with its old geometry.

@@ -167,8 +167,15 @@ public:
     FilterSettings Settings();
     RegistryLocation Location();
 
+    // Applies the settings again when the display layout is no longer the
+    // one they were applied with. Called by the stream thread between
+    // frames: it waits for no lock and searches no window.
+    void FollowDisplayLayout();
+
 private:
     void UpdateCaptureGeometry();
+    // searchWindow false keeps the window the last update found.
+    void UpdateCaptureGeometry(const DisplayLayout& layout, bool searchWindow);
     HWND FindCaptureWindow() const;
     void DefaultCaptureRect();
 
@@ -178,8 +185,9 @@ private:
     HRESULT GetText(std::wstring FilterSettings::*field, BSTR* out);
     template <typename Change>
     HRESULT Update(Change change);
-    // Runs body; when it throws, the settings and the registry location are
-    // restored to what they were before, and the exception goes on.
+    // Runs body; when it throws, the settings, the registry location and
+    // what the last update kept are restored to what they were before, and
+    // the exception goes on.
     template <typename Body>
     HRESULT AllOrNothing(Body body);
     // Hands the pin the geometry it had before one that failed half-way.
@@ -193,6 +201,11 @@ private:
     dshow::CCritSec settingsLock_;
     RegistryLocation location_;
     FilterSettings settings_;
+    // The layout the settings were last applied with; the default capture
+    // rectangle while nothing has set another; the window last found.
+    DisplayLayout layout_;
+    std::optional<ScreenArea> defaultCapture_;
+    HWND foundWindow_ = nullptr;
     // What the pin was handed last, without its mask request.
     CaptureGeometry pinGeometry_;
     GdiplusSession gdiplus_;

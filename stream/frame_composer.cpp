@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "decorations/overlay_list.h"
+#include "display/dpi_scope.h"
 #include "filter/virtual_camera_filter.h"
 #include "stream/frame_geometry.h"
 
@@ -129,10 +130,26 @@ void CVirtualCameraPin::CaptureWindowPicture(HDC working, POINT& offset, DWORD r
                    rop);
     } else {
         StampSampleTimes(currentSample_, ClockNow());
-        BitBlt(working, offset.x, offset.y, copy.width, copy.height, surfaces_.screen.get(), corner.x,
-               corner.y, rop);
+        CopyFromScreen(working, offset, {corner.x, corner.y, copy.width, copy.height}, rop);
     }
     origin = corner;
+}
+
+// What lies on no monitor is black: the screen has no picture there, and a
+// copy from there may fail and leave the last frame in place.
+void CVirtualCameraPin::CopyFromScreen(HDC working, POINT at, const ScreenArea& area, DWORD rop) {
+    HDC screen = surfaces_.screen.get();
+    if (OnOneMonitor(area, monitors_)) {
+        BitBlt(working, at.x, at.y, area.width, area.height, screen, area.left, area.top, rop);
+        return;
+    }
+    PatBlt(working, at.x, at.y, area.width, area.height, BLACKNESS);
+    for (const ScreenArea& monitor : monitors_) {
+        const std::optional<ScreenArea> part = Intersection(area, monitor);
+        if (!part) continue;
+        BitBlt(working, at.x + (part->left - area.left), at.y + (part->top - area.top), part->width, part->height,
+               screen, part->left, part->top, rop);
+    }
 }
 
 HRESULT CVirtualCameraPin::FillBuffer(IMediaSample* sample) {
@@ -141,6 +158,8 @@ HRESULT CVirtualCameraPin::FillBuffer(IMediaSample* sample) {
     HANDLE waits[2] = {frameSemaphore_ ? frameSemaphore_.get() : pacingTimer_.get(), CommandEvent()};
     if (waits[0]) WaitForMultipleObjects(2, waits, FALSE, INFINITE);
 
+    // Pointer, window and screen coordinates in physical pixels.
+    PerMonitorDpiScope dpi("stream frame");
     PrintCapturedWindow();
     dshow::CAutoLock state(lock_);
     if (!sample) return E_POINTER;
@@ -174,14 +193,12 @@ HRESULT CVirtualCameraPin::FillBuffer(IMediaSample* sample) {
         if (a.frameWindowMode != 0 && frameWindow_.HasRecord())
             frameWindow_.MoveFrameWindow(origin.x, origin.y);
         StampSampleTimes(sample, ClockNow());
-        BitBlt(working, offset.x, offset.y, a.capture.width, a.capture.height, surfaces_.screen.get(),
-               origin.x, origin.y, rop);
+        CopyFromScreen(working, offset, {origin.x, origin.y, a.capture.width, a.capture.height}, rop);
     } else if (window_.handle) {
         CaptureWindowPicture(working, offset, rop, origin);
     } else {
         StampSampleTimes(sample, ClockNow());
-        BitBlt(working, offset.x, offset.y, a.capture.width, a.capture.height, surfaces_.screen.get(),
-               a.capture.left, a.capture.top, rop);
+        CopyFromScreen(working, offset, a.capture, rop);
     }
 
     masks_.Draw(working);

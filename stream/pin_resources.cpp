@@ -42,6 +42,9 @@ void CVirtualCameraPin::ApplyCaptureGeometry(const CaptureGeometry& g) {
     a.previewWidth = g.PreviewWidth;
     a.previewHeight = g.PreviewHeight;
     a.overlays = g.Overlays;
+    if (g.Layout.virtualScreen.width > 0 && g.Layout.virtualScreen.height > 0) virtualScreen_ = g.Layout.virtualScreen;
+    monitors_.clear();
+    for (const MonitorArea& monitor : g.Layout.monitors) monitors_.push_back(monitor.area);
 
     CursorSettings cursor;
     cursor.animateMouseButtons = g.AnimateMouseButtons;

@@ -82,6 +82,16 @@ void CVirtualCameraPin::CopyPreview() {
                a.outputWidth, a.outputHeight, SRCCOPY);
 }
 
+// Twice a second: reading the layout costs about 0.1 ms under Wine. The
+// system's WM_DISPLAYCHANGE would need a window of the filter's own, and
+// Wine sends none when the X screen changes.
+void CVirtualCameraPin::WatchDisplayLayout() {
+    const ULONGLONG now = GetTickCount64();
+    if (now < nextLayoutCheck_) return;
+    nextLayoutCheck_ = now + 500;
+    filter_->FollowDisplayLayout();
+}
+
 HRESULT CVirtualCameraPin::DoBufferProcessingLoop() {
     ScreenshotSettings screenshotSettings;
     {
@@ -122,6 +132,7 @@ HRESULT CVirtualCameraPin::DoBufferProcessingLoop() {
             Sleep(1);
             continue;
         }
+        WatchDisplayLayout();
         hr = StartUsingOutputPin();
         if (FAILED(hr)) return EndWithError(hr, false);
 

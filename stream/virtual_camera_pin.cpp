@@ -9,8 +9,8 @@ namespace lumaren {
 
 CVirtualCameraPin::CVirtualCameraPin(HRESULT* result, CVirtualCameraFilter* filter) noexcept
     : CDynamicSourceStream(result, filter, L"Output"), filter_(filter) {
-    virtualScreen_ = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-                      GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    // Until the filter applies its first geometry, which brings the layout.
+    virtualScreen_ = RecentDisplayLayout().virtualScreen;
     applied_.frameDuration = FrameDuration(applied_.fps);
     BuildCurrentMediaType(mt_, applied_.outputWidth, applied_.outputHeight,
                           surfaces_.ScreenBitsPerPixel(), applied_.fps);

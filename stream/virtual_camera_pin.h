@@ -68,6 +68,7 @@ public:
     const Caption& CaptionState() const noexcept { return caption_; }
     const MouseCursorDrawer& Cursor() const noexcept { return cursor_; }
     const CaptureFrameWindow& FrameWindow() const noexcept { return frameWindow_; }
+    const ScreenArea& VirtualScreen() const noexcept { return virtualScreen_; }
     ScreenshotSaver& Screenshots() noexcept { return screenshots_; }
     HDC OutputSurface() const noexcept { return surfaces_.output.get(); }
     int32_t DeliveredFrameCount() const noexcept { return deliveredFrameCount_; }
@@ -90,6 +91,8 @@ private:
     void PrintCapturedWindow();
     void CaptureWindowPicture(HDC working, POINT& offset, DWORD rop, POINT& origin);
     void CopyPreview();
+    void CopyFromScreen(HDC working, POINT at, const ScreenArea& area, DWORD rop);
+    void WatchDisplayLayout();
     HRESULT SetUpPacing();
     void EndPacing();
     HRESULT EndWithError(HRESULT result, bool usingPin);
@@ -102,6 +105,8 @@ private:
     WindowPicture windowPicture_;      // the stream thread's alone
     REFERENCE_TIME pictureTime_ = 0;   // the clock when it was printed
     ScreenArea virtualScreen_{};
+    std::vector<ScreenArea> monitors_;  // the monitors' areas, for copying
+    ULONGLONG nextLayoutCheck_ = 0;     // the stream thread's
     AppliedSettings applied_{};
     CapturedWindow window_{};
     MaskRectList masks_;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "directshow/module_instance.h"
+#include "display/dpi_scope.h"
 #include "filter/setting_text.h"
 #include "resources/resource.h"
 #include "ui/capture_mode.h"
@@ -120,6 +121,8 @@ INT_PTR CCaptureAreaProperties::OnReceiveMessage(HWND window, UINT message, WPAR
         } else if ((code == CBN_SELCHANGE || code == CBN_EDITCHANGE) && control == IDC_WINDOW_LIST) {
             ListChoice(window);
             MarkDirty();
+        } else if (code == CBN_SELCHANGE && control == IDC_MONITOR_LIST) {
+            PickMonitor(window);
         }
         break;
     }
@@ -154,6 +157,7 @@ void CCaptureAreaProperties::Open(HWND dialog) {
 
     ShowRegion(dialog);
     FillWindowList(dialog);
+    FillMonitorList(dialog);
     ShowMode(dialog);
     initialising_ = false;
 }
@@ -241,6 +245,9 @@ void CCaptureAreaProperties::FinderStart(HWND dialog) {
 }
 
 void CCaptureAreaProperties::FinderTrack(HWND dialog) {
+    // The window under the pointer and its frame in physical pixels, as the
+    // highlight is drawn on the window's own device context.
+    PerMonitorDpiScope dpi("finder tool");
     POINT point{};
     if (!GetCursorPos(&point)) return;
     HWND under = WindowFromPoint(point);

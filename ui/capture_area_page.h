@@ -2,8 +2,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "directshow/win32_handles.h"
+#include "ui/monitor_choice.h"
 #include "ui/property_pages.h"
 
 namespace lumaren {
@@ -30,6 +32,8 @@ private:
     void FinderTrack(HWND dialog);
     void FinderEnd(HWND dialog);
     void PickRegion(HWND dialog);
+    void FillMonitorList(HWND dialog);
+    void PickMonitor(HWND dialog);
     void Highlight(HWND window);
     static void RemoveHighlight(HWND window);
 
@@ -48,6 +52,7 @@ private:
     HCURSOR cursorBeforeDrag_ = nullptr;
     dshow::UniquePen highlightPen_;
     HWND pickedWindow_ = nullptr;
+    std::vector<MonitorChoice> monitors_;  // as listed when the dialog opened
 };
 
 }  // namespace lumaren

@@ -4,7 +4,9 @@
 
 #include "directshow/module_instance.h"
 #include "directshow/win32_handles.h"
+#include "display/dpi_scope.h"
 #include "resources/resource.h"
+#include "ui/monitor_choice.h"
 
 namespace lumaren {
 
@@ -37,6 +39,10 @@ struct Selector {
     MemoryPicture firstColumn, firstRow, secondColumn, secondRow;
     bool firstClick = false;
     bool finished = false;
+    // The virtual screen's top-left corner; the window's device context
+    // draws in screen coordinates.
+    int left = 0;
+    int top = 0;
     int screenWidth = 0;
     int screenHeight = 0;
     int lineWidth = 1;
@@ -49,13 +55,13 @@ Selector* g_selector = nullptr;
 bool g_cancelled = false;
 
 void Restore(Selector& s, POINT p, MemoryPicture& column, MemoryPicture& row) {
-    if (column.dc) BitBlt(s.windowDc, p.x, 0, s.lineWidth, s.screenHeight, column.dc.get(), 0, 0, SRCCOPY);
-    if (row.dc) BitBlt(s.windowDc, 0, p.y, s.screenWidth, s.lineWidth, row.dc.get(), 0, 0, SRCCOPY);
+    if (column.dc) BitBlt(s.windowDc, p.x, s.top, s.lineWidth, s.screenHeight, column.dc.get(), 0, 0, SRCCOPY);
+    if (row.dc) BitBlt(s.windowDc, s.left, p.y, s.screenWidth, s.lineWidth, row.dc.get(), 0, 0, SRCCOPY);
 }
 
 void Save(Selector& s, POINT p, MemoryPicture& column, MemoryPicture& row) {
-    if (column.dc) BitBlt(column.dc.get(), 0, 0, s.lineWidth, s.screenHeight, s.windowDc, p.x, 0, SRCCOPY);
-    if (row.dc) BitBlt(row.dc.get(), 0, 0, s.screenWidth, s.lineWidth, s.windowDc, 0, p.y, SRCCOPY);
+    if (column.dc) BitBlt(column.dc.get(), 0, 0, s.lineWidth, s.screenHeight, s.windowDc, p.x, s.top, SRCCOPY);
+    if (row.dc) BitBlt(row.dc.get(), 0, 0, s.screenWidth, s.lineWidth, s.windowDc, s.left, p.y, SRCCOPY);
 }
 
 void DrawStep(Selector& s) {
@@ -63,10 +69,10 @@ void DrawStep(Selector& s) {
         Restore(s, s.first, s.firstColumn, s.firstRow);
         GetCursorPos(&s.first);
         Save(s, s.first, s.firstColumn, s.firstRow);
-        MoveToEx(s.windowDc, 0, s.first.y, nullptr);
-        LineTo(s.windowDc, s.screenWidth, s.first.y);
-        MoveToEx(s.windowDc, s.first.x, 0, nullptr);
-        LineTo(s.windowDc, s.first.x, s.screenHeight);
+        MoveToEx(s.windowDc, s.left, s.first.y, nullptr);
+        LineTo(s.windowDc, s.left + s.screenWidth, s.first.y);
+        MoveToEx(s.windowDc, s.first.x, s.top, nullptr);
+        LineTo(s.windowDc, s.first.x, s.top + s.screenHeight);
         return;
     }
     Restore(s, s.first, s.firstColumn, s.firstRow);
@@ -138,15 +144,22 @@ RECT NormalisedRect(POINT a, POINT b) noexcept {
 
 RECT SelectRegion(HWND owner) {
     if (g_selector) return RECT{0, 0, 0, 0};  // one run at a time
+    // Physical pixels for the pointer, the picture and the window, which
+    // keeps this awareness while it exists.
+    PerMonitorDpiScope dpi("region selector");
     Selector s;
     s.lineWidth = 1;
     g_cancelled = false;
 
+    const ScreenArea bounds = SelectorBounds(ReadDisplayLayout());
+    s.left = bounds.left;
+    s.top = bounds.top;
+    s.screenWidth = bounds.width;
+    s.screenHeight = bounds.height;
     HDC screen = GetDC(nullptr);
-    s.screenWidth = GetDeviceCaps(screen, HORZRES);
-    s.screenHeight = GetDeviceCaps(screen, VERTRES);
     s.frozen.Make(screen, s.screenWidth, s.screenHeight);
-    if (s.frozen.dc) BitBlt(s.frozen.dc.get(), 0, 0, s.screenWidth, s.screenHeight, screen, 0, 0, SRCCOPY);
+    if (s.frozen.dc)
+        BitBlt(s.frozen.dc.get(), 0, 0, s.screenWidth, s.screenHeight, screen, s.left, s.top, SRCCOPY);
     auto strip = [&](MemoryPicture& p, int width, int height) {
         p.Make(screen, width, height);
         if (p.dc && s.frozen.dc) BitBlt(p.dc.get(), 0, 0, width, height, s.frozen.dc.get(), 0, 0, SRCCOPY);
@@ -170,12 +183,13 @@ RECT SelectRegion(HWND owner) {
     windowClass.lpszClassName = kRegionSelectorClass;
     RegisterClassExW(&windowClass);
     g_selector = &s;
-    s.window = CreateWindowExW(0, kRegionSelectorClass, L"", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0,
+    s.window = CreateWindowExW(0, kRegionSelectorClass, L"", WS_CHILD | WS_VISIBLE | WS_BORDER, s.left, s.top,
                                s.screenWidth, s.screenHeight, GetDesktopWindow(), nullptr, dshow::ModuleInstance(),
                                nullptr);
     if (s.window) {
-        SetWindowPos(s.window, HWND_TOPMOST, 0, 0, s.screenWidth, s.screenHeight, SWP_SHOWWINDOW);
+        SetWindowPos(s.window, HWND_TOPMOST, s.left, s.top, s.screenWidth, s.screenHeight, SWP_SHOWWINDOW);
         s.windowDc = GetDC(s.window);
+        SetWindowOrgEx(s.windowDc, s.left, s.top, nullptr);
         SetCapture(s.window);
         HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, &KeyboardHook, dshow::ModuleInstance(), 0);
         s.firstClick = false;
@@ -183,7 +197,7 @@ RECT SelectRegion(HWND owner) {
         dshow::UniquePen pen(CreatePen(PS_DASHDOTDOT, s.lineWidth, RGB(255, 0, 0)));
         HGDIOBJ previousPen = SelectObject(s.windowDc, pen.get());
         if (s.frozen.dc)
-            BitBlt(s.windowDc, 0, 0, s.screenWidth, s.screenHeight, s.frozen.dc.get(), 0, 0, SRCCOPY);
+            BitBlt(s.windowDc, s.left, s.top, s.screenWidth, s.screenHeight, s.frozen.dc.get(), 0, 0, SRCCOPY);
         RunMessageLoop(s, owner);
         // The pen goes back while the window's context is still held.
         SelectObject(s.windowDc, previousPen);

@@ -1,6 +1,7 @@
 // Control methods called from many threads at once.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@ TEST(Concurrency, EightThreadsOfSettersAndGettersWhileTheSourceSizeIsRead) {
     std::atomic<bool> stop{false};
     std::atomic<int> failures{0};
     std::vector<LONG> lastWritten(8, 0);
+    std::array<std::atomic<LONG>, 8> progress{};
     std::vector<std::thread> threads;
 
     for (int t = 0; t < 8; ++t) {
@@ -66,6 +68,7 @@ TEST(Concurrency, EightThreadsOfSettersAndGettersWhileTheSourceSizeIsRead) {
                 }
                 if (FAILED(hr)) failures.fetch_add(1);
                 lastWritten[static_cast<size_t>(t)] = value;
+                progress[static_cast<size_t>(t)].store(value);
             }
             CoUninitialize();
         });
@@ -79,7 +82,16 @@ TEST(Concurrency, EightThreadsOfSettersAndGettersWhileTheSourceSizeIsRead) {
         CoUninitialize();
     });
 
+    // Three seconds at least, and on a loaded machine until every thread has
+    // made some progress, so that a slow scheduler is not taken for a lock-up.
     Sleep(3000);
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    auto allProgressed = [&] {
+        for (const auto& p : progress)
+            if (p.load() <= 10) return false;
+        return true;
+    };
+    while (!allProgressed() && GetTickCount64() < deadline) Sleep(100);
     stop = true;
     for (std::thread& t : threads) t.join();
     reader.join();

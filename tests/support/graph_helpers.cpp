@@ -3,6 +3,7 @@
 #include <tlhelp32.h>
 
 #include "directshow/media_type.h"
+#include "tests/support/dpi_context.h"
 
 namespace testing_support {
 
@@ -35,6 +36,8 @@ HRESULT STDMETHODCALLTYPE GrabberCallback::SampleCB(double, IMediaSample* sample
     GrabbedSample grabbed;
     grabbed.hasTime = sample->GetTime(&grabbed.start, &grabbed.stop) == S_OK;
     grabbed.discontinuity = sample->IsDiscontinuity() == S_OK;
+    grabbed.thread = GetCurrentThreadId();
+    grabbed.dpiContext = ThreadDpiContext();
     if (keepData_) {
         BYTE* data = nullptr;
         if (SUCCEEDED(sample->GetPointer(&data)) && data)

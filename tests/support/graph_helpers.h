@@ -29,6 +29,9 @@ struct GrabbedSample {
     bool hasTime = false;
     bool discontinuity = false;
     std::vector<BYTE> data;
+    // The delivering thread and its DPI awareness then.
+    DWORD thread = 0;
+    DPI_AWARENESS_CONTEXT dpiContext = nullptr;
 };
 
 class GrabberCallback final : public ISampleGrabberCB {

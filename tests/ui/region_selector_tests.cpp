@@ -76,7 +76,7 @@ TEST(RegionSelector, TwoClicksGiveTheRectangleNormalised) {
     ASSERT_NE(run.Selector(), nullptr);
     RECT covered;
     GetWindowRect(run.Selector(), &covered);
-    EXPECT_EQ(covered.right - covered.left, 1920) << "the primary display";
+    EXPECT_EQ(covered.right - covered.left, GetSystemMetrics(SM_CXVIRTUALSCREEN)) << "the virtual screen";
     for (int i = 0; i < 100 && IsWindowEnabled(run.Owner()); ++i) Sleep(10);
     EXPECT_FALSE(IsWindowEnabled(run.Owner())) << "the owner is disabled during the run";
     MovePointerTo(900, 700);
