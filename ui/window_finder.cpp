@@ -1,5 +1,6 @@
 #include "ui/window_finder.h"
 
+#include <dwmapi.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
@@ -54,7 +55,7 @@ struct WindowList {
 BOOL CALLBACK ListCallback(HWND window, LPARAM parameter) {
     auto* list = reinterpret_cast<WindowList*>(parameter);
     try {
-        if (WindowTitleText(window).empty()) return TRUE;
+        if (!IsShownToUser(window) || WindowTitleText(window).empty()) return TRUE;
         AddUniqueEntry(list->entries, WindowFinder::ListEntry(window));
         return TRUE;
     } catch (...) {
@@ -86,7 +87,23 @@ std::wstring StoredTitle(HWND window) {
     }
 }
 
+// Looked up at run time: where the window manager does not cloak windows,
+// or the call is missing, no window counts as cloaked.
+bool IsCloaked(HWND window) {
+    using GetAttribute = HRESULT(WINAPI*)(HWND, DWORD, PVOID, DWORD);
+    static const GetAttribute getAttribute = [] {
+        HMODULE dwm = LoadLibraryW(L"dwmapi.dll");
+        return dwm ? reinterpret_cast<GetAttribute>(reinterpret_cast<void*>(GetProcAddress(dwm, "DwmGetWindowAttribute")))
+                   : nullptr;
+    }();
+    if (!getAttribute) return false;
+    DWORD cloaked = 0;
+    return SUCCEEDED(getAttribute(window, DWMWA_CLOAKED, &cloaked, sizeof(cloaked))) && cloaked != 0;
+}
+
 }  // namespace
+
+bool IsShownToUser(HWND window) { return IsWindowVisible(window) && !IsCloaked(window); }
 
 std::wstring WindowTitleText(HWND window) {
     // Reading the text of another thread's window sends it a message and
