@@ -26,8 +26,8 @@ HRESULT RegisterTypeLibrary() {
 }
 
 HRESULT UnregisterTypeLibrary() {
-    // Never registered, or removed before: nothing is left to remove (what
-    // UnRegisterTypeLib says then differs between systems).
+    // Never registered, or removed before: nothing is left to remove, which
+    // UnRegisterTypeLib would report as a failure.
     BSTR registered = nullptr;
     if (FAILED(QueryPathOfRegTypeLib(LIBID_LumarenScreenCaptureLib, 1, 0, LOCALE_NEUTRAL, &registered)))
         return S_OK;

@@ -7,7 +7,7 @@
 
 namespace lumaren {
 
-CVirtualCameraPin::CVirtualCameraPin(HRESULT* result, CVirtualCameraFilter* filter) noexcept
+CVirtualCameraPin::CVirtualCameraPin(HRESULT* result, CVirtualCameraFilter* filter)
     : CDynamicSourceStream(result, filter, L"Output"), filter_(filter) {
     // Until the filter applies its first geometry, which brings the layout.
     virtualScreen_ = RecentDisplayLayout().virtualScreen;

@@ -114,7 +114,9 @@ TEST_F(Persistence, StoredTextsConvertOrFallBack) {
     EXPECT_EQ(s.CaptureRectLeft, leftBefore) << "an empty left edge keeps the current one";
 }
 
-TEST_F(Persistence, ValuesOfAnyStoredTypeReadAsText) {
+// A DWORD of a number is read as its number (what an administrator types);
+// other types as their bytes taken as text.
+TEST_F(Persistence, DwordsReadAsNumbersAndOtherTypesAsText) {
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
               ERROR_SUCCESS);
@@ -126,7 +128,7 @@ TEST_F(Persistence, ValuesOfAnyStoredTypeReadAsText) {
     LocalFilter f;
     ASSERT_EQ(f.storage->LoadSettingsFromRegistry(), S_OK);
     const lumaren::FilterSettings s = f.object->Settings();
-    EXPECT_EQ(s.OutputWidth, 640) << "four bytes of a number are no decimal text";
+    EXPECT_EQ(s.OutputWidth, 12345);
     EXPECT_EQ(s.OutputHeight, 7) << "an odd byte count reads the whole characters";
 }
 
