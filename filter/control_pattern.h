@@ -75,6 +75,7 @@ HRESULT CVirtualCameraFilter::AllOrNothing(Body body) {
     DisplayLayout layout = layout_;
     const std::optional<ScreenArea> defaultCapture = defaultCapture_;
     const HWND foundWindow = foundWindow_;
+    const std::optional<HostChoice> hostChoice = hostChoice_;
     try {
         return body();
     } catch (...) {
@@ -83,6 +84,7 @@ HRESULT CVirtualCameraFilter::AllOrNothing(Body body) {
         layout_ = std::move(layout);
         defaultCapture_ = defaultCapture;
         foundWindow_ = foundWindow;
+        hostChoice_ = hostChoice;
         throw;
     }
 }

@@ -8,6 +8,7 @@
 #include <ocidl.h>
 
 #include <memory>
+#include <optional>
 
 #include "LumarenScreenCapture.h"
 #include "decorations/gdiplus_session.h"
@@ -15,11 +16,13 @@
 #include "directshow/dynamic_source.h"
 #include "filter/capture_geometry.h"
 #include "filter/filter_settings.h"
+#include "filter/format_choice.h"
 #include "filter/settings_store.h"
 
 namespace lumaren {
 
 class CVirtualCameraPin;
+struct HostFormat;
 
 class CVirtualCameraFilter final : public dshow::CDynamicSource,
                                    public ISpecifyPropertyPages,
@@ -160,6 +163,13 @@ public:
     HRESULT STDMETHODCALLTYPE LoadSettingsFromRegistry() override;
     HRESULT STDMETHODCALLTYPE SaveSettingsToRegistry() override;
 
+    // The pin's SetFormat, once the format is checked: while stopped, a
+    // host's format (null: back to the filter's own) becomes the output size
+    // and rate as the setters would set them, stored nowhere else, and a
+    // connected pin is connected again in it; VFW_E_INVALIDMEDIATYPE, with
+    // everything as it was, when the connected filter refuses it.
+    HRESULT ChooseStreamFormat(const HostFormat* format);
+
     // The graph the filter has joined, with a reference added; null outside one.
     IFilterGraph* GetFilterGraph() const;
     CVirtualCameraPin* Pin() const noexcept { return pin_.get(); }
@@ -210,6 +220,7 @@ private:
     CaptureGeometry pinGeometry_;
     GdiplusSession gdiplus_;
     OverlayList overlays_;
+    std::optional<HostChoice> hostChoice_;  // while a host's format is held
 };
 
 }  // namespace lumaren

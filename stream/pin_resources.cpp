@@ -71,8 +71,11 @@ void CVirtualCameraPin::ApplyCaptureGeometry(const CaptureGeometry& g) {
 
     a.scalingNeeded = a.capture.width != a.outputWidth || a.capture.height != a.outputHeight;
     a.fps = g.FPS;
-    a.frameDuration = FrameDuration(g.FPS);
-    BuildCurrentMediaType(mt_, a.outputWidth, a.outputHeight, surfaces_.ScreenBitsPerPixel(), a.fps);
+    a.frameDuration = PinFrameDuration(g.FPS, heldFormat_);
+    if (heldFormat_)
+        BuildVideoType(*heldFormat_->subtype, a.outputWidth, a.outputHeight, a.frameDuration, &mt_);
+    else
+        BuildCurrentMediaType(mt_, a.outputWidth, a.outputHeight, surfaces_.ScreenBitsPerPixel(), a.fps);
 
     caption_.Apply(g.CaptionText, a.outputWidth, a.outputHeight, surfaces_.output.get());
     masks_.Apply(g.MaskRect);

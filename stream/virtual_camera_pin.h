@@ -7,6 +7,7 @@
 #include <dshow.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <wrl/client.h>
 
@@ -18,6 +19,7 @@
 #include "directshow/dynamic_source.h"
 #include "filter/capture_geometry.h"
 #include "stream/capture_resources.h"
+#include "stream/stream_caps.h"
 
 namespace lumaren {
 
@@ -60,6 +62,20 @@ public:
 
     // Copies what frames need from a new geometry; under the filter's lock.
     void ApplyCaptureGeometry(const CaptureGeometry& geometry);
+
+    // The format a host set, which the pin then offers and accepts alone
+    // (nothing: its own offers); the next geometry builds the type from it.
+    void HoldFormat(const std::optional<HeldFormat>& format);
+    std::optional<HeldFormat> Held() const;
+    // The connected pin and the type of the connection as it sees it; null
+    // while unconnected.
+    Microsoft::WRL::ComPtr<IPin> Peer(dshow::CMediaType* connection);
+    // While stopped: connects to peer again through the graph, with type or,
+    // without one, with the type the pin offers first now, which the peer is
+    // asked about first (a refusal leaves the connection as it was; the same
+    // type as connected changes nothing). VFW_E_INVALIDMEDIATYPE when the
+    // peer does not take it.
+    HRESULT ConnectAgain(IPin* peer, const AM_MEDIA_TYPE* type);
     // A one-shot screenshot of the next frame; an empty name is automatic.
     void RequestScreenshot(const std::wstring& fileName);
 
@@ -116,6 +132,7 @@ private:
     Caption caption_;
     CaptureFrameWindow frameWindow_;
     ScreenshotSaver screenshots_;
+    std::optional<HeldFormat> heldFormat_;
 
     Microsoft::WRL::ComPtr<IReferenceClock> clock_;
     dshow::UniqueHandle frameSemaphore_;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "directshow/media_type.h"
 #include "directshow/unknown.h"
 #include "filter/stored_settings.h"
 #include "server/class_table.h"
@@ -162,24 +163,46 @@ protected:
     LocalFilter f;
 };
 
+// Fails each allocation of the call in turn; each failure must give
+// E_OUTOFMEMORY (or alsoAllowed) and leave the filter as it was.
+void ExpectEveryFailureUndone(LocalFilter& f, const std::function<HRESULT()>& call,
+                              HRESULT alsoAllowed = E_OUTOFMEMORY) {
+    long reached = 0;
+    for (long succeeding = 0; succeeding < kMostAllocations; ++succeeding) {
+        const std::vector<std::wstring> before = StateOf(f);
+        HRESULT hr = E_FAIL;
+        if (!FailingAllocation(succeeding, call, &hr)) {
+            EXPECT_TRUE(SUCCEEDED(hr)) << "with every allocation granted: " << std::hex << hr;
+            break;
+        }
+        ++reached;
+        ASSERT_TRUE(hr == E_OUTOFMEMORY || hr == alsoAllowed) << "allocation " << succeeding << ": " << std::hex << hr;
+        ASSERT_EQ(StateOf(f), before) << "allocation " << succeeding << " changed the filter";
+    }
+    EXPECT_GT(reached, 0) << "the call allocates nothing that could fail";
+    EXPECT_LT(reached, kMostAllocations);
+}
+
 TEST_F(AllocationFailure, EveryAllocationOfASetterFailingGivesOutOfMemoryAndAnUnchangedFilter) {
     for (const SetterCase& c : kSetters) {
         SCOPED_TRACE(c.name);
-        long reached = 0;
-        for (long succeeding = 0; succeeding < kMostAllocations; ++succeeding) {
-            const std::vector<std::wstring> before = StateOf(f);
-            HRESULT hr = E_FAIL;
-            if (!FailingAllocation(succeeding, [&] { return c.call(f); }, &hr)) {
-                EXPECT_TRUE(SUCCEEDED(hr)) << "with every allocation granted: " << std::hex << hr;
-                break;
-            }
-            ++reached;
-            ASSERT_TRUE(hr == E_OUTOFMEMORY || hr == c.alsoAllowed) << "allocation " << succeeding << ": " << std::hex << hr;
-            ASSERT_EQ(StateOf(f), before) << "allocation " << succeeding << " changed the filter";
-        }
-        EXPECT_GT(reached, 0) << "the call allocates nothing that could fail";
-        EXPECT_LT(reached, kMostAllocations);
+        ExpectEveryFailureUndone(f, [&] { return c.call(f); }, c.alsoAllowed);
     }
+}
+
+// The pin's stream configuration changes the settings as a setter does.
+TEST_F(AllocationFailure, EveryAllocationOfSetFormatFailingGivesOutOfMemoryAndAnUnchangedFilter) {
+    Microsoft::WRL::ComPtr<IAMStreamConfig> config;
+    ASSERT_EQ(f.Pin().NonDelegatingQueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(config.GetAddressOf())),
+              S_OK);
+    int count = 0, size = 0;
+    ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
+    ASSERT_GT(count, 1);
+    AM_MEDIA_TYPE* other = nullptr;
+    std::vector<BYTE> caps(static_cast<size_t>(size));
+    ASSERT_EQ(config->GetStreamCaps(count - 1, &other, caps.data()), S_OK);
+    ExpectEveryFailureUndone(f, [&] { return config->SetFormat(other); });
+    dshow::DeleteMediaType(other);
 }
 
 TEST_F(AllocationFailure, EveryAllocationOfTheCreationFailingGivesOutOfMemoryAndNoObject) {

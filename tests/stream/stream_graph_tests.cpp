@@ -8,10 +8,6 @@ namespace {
 
 using namespace testing_support;
 
-constexpr COLORREF kRed = RGB(220, 30, 40);
-constexpr COLORREF kGreen = RGB(20, 200, 60);
-constexpr COLORREF kBlue = RGB(30, 50, 210);
-constexpr COLORREF kYellow = RGB(230, 210, 20);
 constexpr COLORREF kCyan = RGB(10, 220, 220);
 constexpr COLORREF kMagenta = RGB(200, 20, 200);
 constexpr COLORREF kOrange = RGB(240, 140, 10);

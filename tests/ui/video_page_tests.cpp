@@ -17,6 +17,7 @@
 #include "tests/support/filter_helpers.h"
 #include "tests/support/graph_helpers.h"
 #include "tests/support/module_helpers.h"
+#include "tests/support/stream_config.h"
 #include "tests/ui/page_host.h"
 #include "ui/frame_rate_choices.h"
 #include "ui/property_pages.h"
@@ -185,6 +186,18 @@ TEST_F(VideoPageTest, OpensWithTheFilterValues) {
     EXPECT_EQ(SwatchColour(IDC_RIGHT_CLICK_SWATCH), RGB(10, 200, 20));
     EXPECT_EQ(SwatchColour(IDC_HOT_SPOT_SWATCH), RGB(10, 20, 200));
     EXPECT_FALSE(host.IsDirty());
+}
+
+// A host's stream format is the filter's live output size and rate.
+TEST_F(VideoPageTest, OpensWithTheFormatAHostSet) {
+    ComPtr<IAMStreamConfig> config;
+    ASSERT_EQ(FindPin(filter_->filter.Get(), PINDIR_OUTPUT).As(&config), S_OK);
+    dshow::CMediaType wanted = HostType(config.Get(), MEDIASUBTYPE_RGB24, 1280, 720, 333333);
+    ASSERT_EQ(config->SetFormat(&wanted), S_OK);
+    HostedPage& host = Host();
+    EXPECT_EQ(host.Text(IDC_OUTPUT_WIDTH), L"1280");
+    EXPECT_EQ(host.Text(IDC_OUTPUT_HEIGHT), L"720");
+    EXPECT_EQ(host.Text(IDC_FRAME_RATE), L"30.0") << "the listed rate";
 }
 
 TEST_F(VideoPageTest, ClearingCaptureMouseCursorDisablesWhatDependsOnIt) {
