@@ -174,7 +174,9 @@ void CaptureFrameWindow::CreateFrameWindow(int32_t innerWidth, int32_t innerHeig
         record->window = nullptr;
         return;
     }
-    ShowWindow(window, SW_SHOW);
+    // Shown without taking the activation: the keyboard stays with the
+    // window the user works in.
+    ShowWindow(window, SW_SHOWNA);
     UpdateWindow(window);
 }
 
@@ -195,11 +197,16 @@ void CaptureFrameWindow::DestroyFrameWindow() {
     if (!record_) return;
     if (record_->window && IsWindow(record_->window)) DestroyWindow(record_->window);
     record_->window = nullptr;
+    // With the last frame window the class goes too; it fails while another
+    // filter's frame window still uses it.
+    UnregisterFrameWindowClass();
     record_->brush.reset();
     if (g_frameWindowRecord == record_) g_frameWindowRecord = nullptr;
     delete record_;
     record_ = nullptr;
 }
+
+void UnregisterFrameWindowClass() noexcept { UnregisterClassW(kFrameWindowClass, dshow::ModuleInstance()); }
 
 void CaptureFrameWindow::NoteSize(int32_t width, int32_t height) noexcept {
     if (!record_) return;

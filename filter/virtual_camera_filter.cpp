@@ -41,7 +41,8 @@ CVirtualCameraFilter::CVirtualCameraFilter(IUnknown* outer, HRESULT* result)
     settings_.WindowHandleToCapture = nullptr;
     settings_.CaptureAreaSource = EntireScreen;
     DefaultCaptureRect();
-    settings_.ScreenshotOutputFolder = MakeTempFolder(std::wstring());
+    madeFolder_ = MakeTempFolder(std::wstring());
+    settings_.ScreenshotOutputFolder = madeFolder_;
 
     settings_.AutoLoadSettingsFromRegistry = ReadAutoLoadSwitch();
     if (settings_.AutoLoadSettingsFromRegistry) lumaren::LoadSettingsFromRegistry(location_, settings_);
@@ -51,6 +52,9 @@ CVirtualCameraFilter::CVirtualCameraFilter(IUnknown* outer, HRESULT* result)
 
 CVirtualCameraFilter::~CVirtualCameraFilter() {
     pin_.reset();
+    // The folder made for this filter goes with it while nothing was saved
+    // there (removing a folder fails unless it is empty).
+    if (!madeFolder_.empty()) RemoveDirectoryW(madeFolder_.c_str());
     // Overlays go before GDI+ shuts down (member order).
 }
 
@@ -176,7 +180,9 @@ void CVirtualCameraFilter::UpdateCaptureGeometry(const DisplayLayout& layout, bo
         WINDOWINFO info{};
         info.cbSize = sizeof(info);
         if (window && GetWindowInfo(window, &info)) {
-            windowRect = info.rcWindow;
+            // The window mode shows what the window paints, its client area;
+            // the screen area of a window is all of it.
+            windowRect = source == Window ? info.rcClient : info.rcWindow;
             rect = &windowRect;
         } else {
             window = nullptr;

@@ -211,6 +211,7 @@ private:
     dshow::CCritSec settingsLock_;
     RegistryLocation location_;
     FilterSettings settings_;
+    std::wstring madeFolder_;  // the default screenshot folder made for this filter
     // The layout the settings were last applied with; the default capture
     // rectangle while nothing has set another; the window last found.
     DisplayLayout layout_;

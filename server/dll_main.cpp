@@ -1,6 +1,7 @@
 // The module's exports.
 #include <windows.h>
 
+#include "decorations/frame_window.h"
 #include "directshow/class_factory.h"
 #include "directshow/com_boundary.h"
 #include "directshow/registration.h"
@@ -9,12 +10,15 @@
 #include "server/install_command.h"
 #include "server/type_library.h"
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(instance);
         dshow::RunInitRoutines(lumaren::ModuleClassTable(), true);
     } else if (reason == DLL_PROCESS_DETACH) {
         dshow::RunInitRoutines(lumaren::ModuleClassTable(), false);
+        // Unloaded while the process goes on (not at its end): no class may
+        // keep a window procedure in the unloaded image.
+        if (!reserved) lumaren::UnregisterFrameWindowClass();
     }
     return TRUE;
 }

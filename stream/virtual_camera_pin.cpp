@@ -15,8 +15,9 @@ CVirtualCameraPin::CVirtualCameraPin(HRESULT* result, CVirtualCameraFilter* filt
     // Until the filter applies its first geometry, which brings the layout.
     virtualScreen_ = RecentDisplayLayout().virtualScreen;
     applied_.frameDuration = FrameDuration(applied_.fps);
-    BuildCurrentMediaType(mt_, applied_.outputWidth, applied_.outputHeight,
+    BuildCurrentMediaType(proposedType_, applied_.outputWidth, applied_.outputHeight,
                           surfaces_.ScreenBitsPerPixel(), applied_.fps);
+    mt_.Set(proposedType_);
 }
 
 CVirtualCameraPin::~CVirtualCameraPin() {
@@ -180,8 +181,14 @@ HRESULT CVirtualCameraPin::ConnectAgain(IPin* peer, const AM_MEDIA_TYPE* type) {
     }
     // The graph's own calls, which return when the pins are connected (its
     // Reconnect may do the work later, on a thread of its own).
+    // GetFilterGraph hands the graph over with a reference of its own, which
+    // goes back once the pointer holds one (ComPtr::Attach differs between
+    // SDKs in whether it adds one).
     ComPtr<IFilterGraph> graph;
-    graph.Attach(filter_->GetFilterGraph());
+    if (IFilterGraph* held = filter_->GetFilterGraph()) {
+        graph = held;
+        held->Release();
+    }
     IPin* self = static_cast<IPin*>(this);
     HRESULT hr;
     if (graph) {

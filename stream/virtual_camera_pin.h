@@ -102,6 +102,14 @@ protected:
 
 private:
     void RebuildSurfaces();
+    // Frame size and scaling from the connected format, with a scratch
+    // surface that fits them.
+    void ApplyFrameSize(bool formatChanged);
+    struct ScratchSize {
+        int32_t width;
+        int32_t height;
+    };
+    ScratchSize WantedScratchSize() const;
     void RebuildScratchSurface();
     REFERENCE_TIME ClockNow() const;
     void StampSampleTimes(IMediaSample* sample, REFERENCE_TIME now);
@@ -112,11 +120,16 @@ private:
     void CopyFromScreen(HDC working, POINT at, const ScreenArea& area, DWORD rop);
     void WatchDisplayLayout();
     HRESULT SetUpPacing();
+    // When the loop sees a new run of the filter: the stream's time base and
+    // a pace that starts with the run.
+    HRESULT StartRunningPace();
     void EndPacing();
     HRESULT EndWithError(HRESULT result, bool usingPin);
     FrameFormat CurrentFrameFormat() const;
 
     CVirtualCameraFilter* const filter_;
+    // The type the settings ask for; mt_ is the connected one while connected.
+    dshow::CMediaType proposedType_;
     dshow::CCritSec pinLock_;
     GdiplusSession gdiplus_;
     CaptureSurfaces surfaces_;
@@ -134,7 +147,9 @@ private:
     ScreenshotSaver screenshots_;
     std::optional<HeldFormat> heldFormat_;
 
-    Microsoft::WRL::ComPtr<IReferenceClock> clock_;
+    Microsoft::WRL::ComPtr<IReferenceClock> clock_;  // the stream thread's, for one loop
+    bool graphClock_ = false;     // clock_ is the graph's, not one of the pin's own
+    bool stampedInLoop_ = false;  // a sample of this loop has its times
     dshow::UniqueHandle frameSemaphore_;
     dshow::UniqueHandle pacingTimer_;  // paces the stream when no clock can be had
     DWORD_PTR adviseCookie_ = 0;

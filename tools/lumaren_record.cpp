@@ -322,14 +322,20 @@ struct RecordingGraph {
 enum class Ending { Time, Interrupted, FileFull, WriteFailed, NotOpened };
 
 // Runs the graph for the time asked (0: until Ctrl-C), counted from the
-// request to run (the filter's clock starts with the pause that precedes
-// running), showing progress; stops it at the end, whatever ended it.
+// first frame (the stream starts when the graph says, a little after the
+// request to run), showing progress; stops it at the end, whatever ended it.
 HRESULT RunFor(IMediaControl* control, FrameSink& sink, const Options& o, IBaseFilter* filter,
                const std::wstring& what, Ending* ending) {
-    const ULONGLONG start = GetTickCount64();
     const HRESULT hr = control->Run();
     if (FAILED(hr)) return hr;
     std::wprintf(L"%ls\n", what.c_str());
+    const ULONGLONG asked = GetTickCount64();
+    while (sink.frames.load() == 0 && !g_stopRequested && GetTickCount64() - asked < 5000) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        Sleep(1);
+    }
+    const ULONGLONG start = GetTickCount64();
     const bool timed = o.seconds > 0.0;
     const ULONGLONG end = start + static_cast<ULONGLONG>(o.seconds * 1000.0);
     const ULONGLONG halfway = start + static_cast<ULONGLONG>((timed ? o.seconds : 2.0) * 500.0);

@@ -147,8 +147,15 @@ TEST_F(Negotiation, AChangedFormatReconnectsAStoppedPin) {
     ASSERT_EQ(g.Build(f.filter.Get()), S_OK);
     ASSERT_EQ(Connected().subtype, MEDIASUBTYPE_RGB24);
 
+    // The references the graph holds, counted the only way COM allows.
+    auto graphReferences = [&] {
+        g.graph->AddRef();
+        return g.graph->Release();
+    };
+    const ULONG referencesBefore = graphReferences();
     dshow::CMediaType wanted = HostType(config.Get(), MEDIASUBTYPE_RGB32, 1280, 720, 333333);
     ASSERT_EQ(config->SetFormat(&wanted), S_OK);
+    EXPECT_EQ(graphReferences(), referencesBefore) << "the reconnection gave back the graph it took";
     const dshow::CMediaType connected = Connected();
     EXPECT_EQ(connected.subtype, MEDIASUBTYPE_RGB32);
     EXPECT_EQ(VideoHeader(connected).bmiHeader.biWidth, 1280);
