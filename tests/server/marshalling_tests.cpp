@@ -8,6 +8,7 @@
 #include <oleauto.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <wrl/client.h>
 
@@ -143,10 +144,17 @@ Crossing CrossToMta(IUnknown* object, REFIID iid, const std::function<void(IUnkn
     return crossing;
 }
 
+// regsvr32's exit code. Once in a loaded full run the program could not be
+// started at all (no exit code); a second start is tried then.
+std::optional<DWORD> Regsvr32(const std::wstring& arguments) {
+    const std::optional<DWORD> code = RunRegsvr32(arguments);
+    return code ? code : RunRegsvr32(arguments);
+}
+
 class Marshalling : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(RunRegsvr32(L""), 0u) << "regsvr32"; }
-    void TearDown() override { RunRegsvr32(L"/u"); }
+    void SetUp() override { ASSERT_EQ(Regsvr32(L""), 0u) << "regsvr32"; }
+    void TearDown() override { Regsvr32(L"/u"); }
 };
 
 TEST_F(Marshalling, EachInterfaceCrossesToTheMultithreadedApartmentAfterRegsvr32) {
@@ -179,7 +187,7 @@ TEST_F(Marshalling, TheRegisteredLibraryIsTheOneInTheModule) {
 }
 
 TEST_F(Marshalling, NoInterfaceCrossesAfterRegsvr32U) {
-    ASSERT_EQ(RunRegsvr32(L"/u"), 0u) << "regsvr32 /u";
+    ASSERT_EQ(Regsvr32(L"/u"), 0u) << "regsvr32 /u";
     Bstr path;
     EXPECT_TRUE(FAILED(QueryPathOfRegTypeLib(LIBID_LumarenScreenCaptureLib, 1, 0, LOCALE_NEUTRAL, path.put())))
         << "the library is still registered";
