@@ -1,6 +1,7 @@
 #include "stream/frame_conversion.h"
 
 #include <algorithm>
+#include <new>
 
 #include <libyuv.h>
 
@@ -15,6 +16,18 @@ namespace {
 // the strip stays in the cache.
 constexpr int32_t kYuy2StripRows = 16;
 
+// Grows a work buffer kept between frames to at least bytes; false when the
+// memory cannot be had (the frame is then not made, nothing is thrown).
+bool Reserve(std::vector<uint8_t>& buffer, size_t bytes) noexcept {
+    if (buffer.size() >= bytes) return true;
+    try {
+        buffer.resize(bytes);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool Matches(const ArgbPicture& picture, const FrameLayout& layout) noexcept {
     return picture.pixels && picture.width == layout.width && picture.height == layout.height &&
            layout.format != PixelFormat::None;
@@ -22,11 +35,11 @@ bool Matches(const ArgbPicture& picture, const FrameLayout& layout) noexcept {
 
 int Stride(const FrameLayout& layout, int plane) noexcept { return static_cast<int>(layout.planes[plane].stride); }
 
-void ToYuy2(const ArgbPicture& s, const FrameLayout& layout, uint8_t* frame, std::vector<uint8_t>& scratch) {
+bool ToYuy2(const ArgbPicture& s, const FrameLayout& layout, uint8_t* frame, std::vector<uint8_t>& scratch) {
     const int32_t chromaWidth = (s.width + 1) / 2;
     const size_t lumaBytes = static_cast<size_t>(s.width) * kYuy2StripRows;
     const size_t chromaBytes = static_cast<size_t>(chromaWidth) * kYuy2StripRows;
-    scratch.resize(std::max(scratch.size(), lumaBytes + 2 * chromaBytes));
+    if (!Reserve(scratch, lumaBytes + 2 * chromaBytes)) return false;
     uint8_t* y = scratch.data();
     uint8_t* u = y + lumaBytes;
     uint8_t* v = u + chromaBytes;
@@ -38,6 +51,7 @@ void ToYuy2(const ArgbPicture& s, const FrameLayout& layout, uint8_t* frame, std
                            frame + static_cast<size_t>(row) * layout.planes[0].stride, Stride(layout, 0), s.width,
                            rows);
     }
+    return true;
 }
 
 void ToPaletteIndexes(const ArgbPicture& s, const FrameLayout& layout, uint8_t* frame) {
@@ -88,9 +102,14 @@ void ScalePicture(const ArgbPicture& source, const ArgbPicture& target, std::vec
     const ArgbPicture once = halved(source);
     const ArgbPicture twice = halved(once);
     const size_t first = bytes(once);
-    if (scratch.size() < first + bytes(twice)) scratch.resize(first + bytes(twice));
-
     ArgbPicture from = source;
+    if (!Reserve(scratch, first + bytes(twice))) {
+        // Without memory for the halvings, one step of libyuv's own filter.
+        libyuv::ARGBScale(from.pixels, from.stride, from.width, from.height, target.pixels, target.stride,
+                          target.width, target.height, libyuv::kFilterBox);
+        return;
+    }
+
     for (int turn = 0;; turn ^= 1) {
         ArgbPicture half = halved(from);
         if (half.width == from.width && half.height == from.height) break;
@@ -127,7 +146,7 @@ bool ConvertToFrame(const ArgbPicture& s, const FrameLayout& layout, uint8_t* fr
     case PixelFormat::Rgb565: libyuv::ARGBToRGB565(s.pixels, s.stride, p0, Stride(layout, 0), w, -h); break;
     case PixelFormat::Rgb555: libyuv::ARGBToARGB1555(s.pixels, s.stride, p0, Stride(layout, 0), w, -h); break;
     case PixelFormat::Rgb8: ToPaletteIndexes(s, layout, frame); break;
-    case PixelFormat::Yuy2: ToYuy2(s, layout, frame, scratch); break;
+    case PixelFormat::Yuy2: return ToYuy2(s, layout, frame, scratch);
     case PixelFormat::Nv12:
         libyuv::ARGBToNV12(s.pixels, s.stride, p0, Stride(layout, 0), p1, Stride(layout, 1), w, h);
         break;

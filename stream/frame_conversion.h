@@ -27,7 +27,8 @@ struct ArgbPicture {
 // Scales source to the whole of target: on a reduction a box average
 // (halving with 2 x 2 boxes while the picture is at least twice the target
 // in a direction, then bilinear), on an enlargement bilinear. A solid colour
-// stays exact. scratch holds the halved pictures between frames.
+// stays exact. scratch holds the halved pictures between frames; without
+// memory for them the reduction is one bilinear step.
 void ScalePicture(const ArgbPicture& source, const ArgbPicture& target, std::vector<uint8_t>& scratch);
 
 // Fills a rectangle of the picture with one colour (0xAARRGGBB).
@@ -36,8 +37,8 @@ void FillPicture(const ArgbPicture& target, int32_t x, int32_t y, int32_t width,
 
 // Converts source into a frame of the layout's format and size at frame
 // (frameBytes long). False, and nothing written, when the sizes differ or
-// the frame is shorter than the layout. scratch is a work buffer kept
-// between frames.
+// the frame is shorter than the layout (or YUY2's work buffer cannot be
+// had). scratch is a work buffer kept between frames.
 bool ConvertToFrame(const ArgbPicture& source, const FrameLayout& layout, uint8_t* frame, size_t frameBytes,
                     std::vector<uint8_t>& scratch);
 
