@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <cstdio>
 #include <vector>
 
@@ -14,30 +12,9 @@
 #include "stream/frame_layout.h"
 #include "stream/frame_palette.h"
 #include "stream/output_subtypes.h"
+#include "tests/support/failing_allocations.h"
 #include "tests/support/frame_pixels.h"
 #include "tests/support/guarded_buffer.h"
-
-namespace {
-
-// While set, every allocation of this thread fails.
-thread_local bool allocationsFail = false;
-
-}  // namespace
-
-// The work buffers grow only when a frame first needs them: running out of
-// memory there must not throw on the stream thread.
-void* operator new(std::size_t size) {
-    if (allocationsFail) throw std::bad_alloc();
-    if (void* block = std::malloc(size ? size : 1)) return block;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-// The blocks come from malloc above.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -281,10 +258,13 @@ TEST(FrameConversion, WithoutMemoryForWorkBuffersNothingIsThrown) {
     const auto layout = LayoutOf(PixelFormat::Yuy2, 640, 360);
     std::vector<uint8_t> frame(layout->bytes, 0xEE);
     std::vector<uint8_t> scratch;
-    allocationsFail = true;
+    // The work buffers grow only when a frame first needs them: running out
+    // of memory there must not throw on the stream thread.
+    testing_support::allocationsBeforeFailure = 0;
     ScalePicture(source.view, scaled.view, scratch);
+    testing_support::allocationsBeforeFailure = 0;
     const bool converted = ConvertToFrame(scaled.view, *layout, frame.data(), frame.size(), scratch);
-    allocationsFail = false;
+    testing_support::allocationsBeforeFailure = -1;
     EXPECT_EQ(scaled.At(320, 180), RGB(201, 37, 90)) << "scaled in one step";
     EXPECT_FALSE(converted) << "YUY2 needs its work buffer";
     EXPECT_EQ(frame[0], 0xEE) << "nothing written";
