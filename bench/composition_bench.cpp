@@ -1,18 +1,25 @@
-// Per-frame composition cost of the pin beside the bare platform calls
-// that such a frame needs at least, measured in the same run.
+// Per-frame composition cost of the pin beside the bare platform and
+// libyuv calls that such a frame needs at least, and the cost of the whole
+// screen scaled and in each format, measured in the same run.
 //   composition_bench [frames]
 #include <windows.h>
+#include <gdiplus.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <libyuv.h>
+
 #include "filter/virtual_camera_filter.h"
 #include "stream/output_format.h"
+#include "stream/output_subtypes.h"
 #include "stream/virtual_camera_pin.h"
 #include "tests/support/memory_sample.h"
 
@@ -65,22 +72,65 @@ std::pair<double, double> MeasurePair(int frames, const std::function<void()>& p
     return {a[a.size() / 2], b[b.size() / 2]};
 }
 
-// A 24-bit DIB section and its memory DC, as the pin's surfaces are made.
+// Several cases in alternating rounds of at least 200 ms, each set up
+// before its round; medians of 9 rounds.
+std::vector<double> MeasureAlternating(int frames, const std::vector<std::function<void()>>& setUps,
+                                       const std::vector<std::function<void()>>& runs) {
+    std::vector<int> perRound;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        setUps[i]();
+        runs[i]();
+        const double probe = Now();
+        runs[i]();
+        perRound.push_back(std::max(frames, static_cast<int>(200.0 / std::max(Now() - probe, 0.001))));
+    }
+    std::vector<std::vector<double>> rounds(runs.size());
+    for (int r = 0; r < 9; ++r) {
+        for (size_t i = 0; i < runs.size(); ++i) {
+            setUps[i]();
+            const double start = Now();
+            for (int k = 0; k < perRound[i]; ++k) runs[i]();
+            rounds[i].push_back((Now() - start) / perRound[i]);
+        }
+    }
+    std::vector<double> medians;
+    for (auto& each : rounds) {
+        std::sort(each.begin(), each.end());
+        medians.push_back(each[each.size() / 2]);
+    }
+    return medians;
+}
+
+// A DIB section and its memory DC: 32 bits (with colour masks, as the
+// pin's surfaces are made) or 24.
 struct Surface {
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = nullptr;
-    void* bits = nullptr;
+    uint8_t* bits = nullptr;
     size_t bytes = 0;
-    Surface(int width, int height) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
-        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    int stride = 0;
+    Surface(int width, int height, int bitCount = 32, bool topDown = true) {
+        struct {
+            BITMAPINFOHEADER header;
+            DWORD masks[3];
+        } info{};
+        info.header.biSize = sizeof(BITMAPINFOHEADER);
+        info.header.biWidth = width;
+        info.header.biHeight = topDown ? -height : height;
+        info.header.biPlanes = 1;
+        info.header.biBitCount = static_cast<WORD>(bitCount);
+        if (bitCount == 32) {
+            info.header.biCompression = BI_BITFIELDS;
+            info.masks[0] = 0xFF0000;
+            info.masks[1] = 0xFF00;
+            info.masks[2] = 0xFF;
+        }
+        void* pixels = nullptr;
+        bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &pixels, nullptr, 0);
+        bits = static_cast<uint8_t*>(pixels);
         SelectObject(dc, bitmap);
-        bytes = static_cast<size_t>(lumaren::FrameBytes(width, height, 24).value_or(0));
+        stride = static_cast<int>(lumaren::DibStride(width, bitCount));
+        bytes = static_cast<size_t>(lumaren::FrameBytes(width, height, bitCount).value_or(0));
         SetStretchBltMode(dc, HALFTONE);
     }
     ~Surface() {
@@ -163,6 +213,7 @@ int main(int argc, char** argv) {
 
     HDC screen = GetDC(GetDesktopWindow());
     std::vector<Case> cases;
+    std::vector<uint8_t> half(960 * 540 * 4);
 
     {  // (a) the whole screen scaled to 640 x 480 with the aspect kept
         area->SetCaptureAreaSource(3);
@@ -171,9 +222,13 @@ int main(int argc, char** argv) {
         Surface scratch(1920, 1080), output(640, 480);
         const auto [pinMs, floorMs] = MeasurePair(frames, [&] { pin.FillBuffer(&sample); }, [&] {
             BitBlt(scratch.dc, 0, 0, 1920, 1080, screen, 0, 0, SRCCOPY);
-            StretchBlt(output.dc, 0, 60, 640, 360, scratch.dc, 0, 0, 1920, 1080, SRCCOPY);
             GdiFlush();
-            memcpy(sample.Data(), output.bits, output.bytes);
+            // Halved by a box, then bilinear: the least a box-quality reduction takes.
+            libyuv::ARGBScale(scratch.bits, scratch.stride, 1920, 1080, half.data(), 960 * 4, 960, 540,
+                              libyuv::kFilterBox);
+            libyuv::ARGBScale(half.data(), 960 * 4, 960, 540, output.bits + 60 * output.stride, output.stride, 640,
+                              360, libyuv::kFilterBox);
+            libyuv::ARGBToRGB24(output.bits, output.stride, sample.Data(), 1920, 640, -480);
         });
         cases.push_back({"1920x1080 screen scaled to 640x480", pinMs, floorMs});
     }
@@ -189,7 +244,7 @@ int main(int argc, char** argv) {
         const auto [pinMs, floorMs] = MeasurePair(frames, [&] { pin.FillBuffer(&sample); }, [&] {
             BitBlt(output.dc, 0, 0, 640, 480, screen, 100, 100, SRCCOPY);
             GdiFlush();
-            memcpy(sample.Data(), output.bits, output.bytes);
+            libyuv::ARGBToRGB24(output.bits, output.stride, sample.Data(), 1920, 640, -480);
         });
         cases.push_back({"640x480 region, unscaled", pinMs, floorMs});
     }
@@ -206,7 +261,7 @@ int main(int argc, char** argv) {
         const auto [pinMs, floorMs] = MeasurePair(frames, [&] { pin.FillBuffer(&sample); }, [&] {
             PrintWindow(other, output.dc, PW_CLIENTONLY);
             GdiFlush();
-            memcpy(sample.Data(), output.bits, output.bytes);
+            libyuv::ARGBToRGB24(output.bits, output.stride, sample.Data(), 1920, 640, -480);
         });
         cases.push_back({"640x480 window of another process", pinMs, floorMs});
     } else {
@@ -223,7 +278,7 @@ int main(int argc, char** argv) {
             PrintWindow(window, picture.dc, PW_CLIENTONLY);
             BitBlt(output.dc, 0, 0, 640, 480, picture.dc, 0, 0, SRCCOPY);
             GdiFlush();
-            memcpy(sample.Data(), output.bits, output.bytes);
+            libyuv::ARGBToRGB24(output.bits, output.stride, sample.Data(), 1920, 640, -480);
         });
         cases.push_back({"640x480 window of this process", pinMs, floorMs});
     }
@@ -237,6 +292,105 @@ int main(int argc, char** argv) {
         std::printf("%-38s %12.3f %12.3f %8.3f\n", c.name, c.pin, c.floor, ratio);
     }
     std::printf("goal: ratio at most 1.15 in every case: %s\n", met ? "met" : "NOT met");
+
+    {  // The whole screen at its own size, scaled, at 24 and 32 bits and in
+       // YUV, all in alternating rounds; with the GDI HALFTONE stretch the
+       // pin used before, for comparison.
+        video->SetOutputWidth(1920);
+        video->SetOutputHeight(1080);
+        area->SetCaptureAreaSource(3);
+        struct Shape {
+            const char* name;
+            int32_t width, height;
+            lumaren::PixelFormat format;
+        };
+        const Shape shapes[] = {
+            {"unscaled, RGB32", 1920, 1080, lumaren::PixelFormat::Rgb32},
+            {"to 1280x720, RGB32", 1280, 720, lumaren::PixelFormat::Rgb32},
+            {"to 1280x720, RGB24", 1280, 720, lumaren::PixelFormat::Rgb24},
+            {"to 640x480, RGB32", 640, 480, lumaren::PixelFormat::Rgb32},
+            {"to 640x480, RGB24", 640, 480, lumaren::PixelFormat::Rgb24},
+            {"to 1280x720, YUY2", 1280, 720, lumaren::PixelFormat::Yuy2},
+            {"to 1280x720, NV12", 1280, 720, lumaren::PixelFormat::Nv12},
+            {"to 1280x720, I420", 1280, 720, lumaren::PixelFormat::I420},
+        };
+        std::vector<std::function<void()>> runs;
+        std::vector<std::function<void()>> setUps;
+        std::vector<std::unique_ptr<MemorySample>> samples;
+        for (const Shape& shape : shapes) {
+            samples.push_back(std::make_unique<MemorySample>(
+                lumaren::LayoutOf(shape.format, shape.width, shape.height)->bytes));
+            MemorySample* sample = samples.back().get();
+            setUps.push_back([&, shape] {
+                video->SetOutputWidth(shape.width);
+                video->SetOutputHeight(shape.height);
+                dshow::CMediaType type;
+                lumaren::BuildVideoType(*lumaren::OutputSubtypeOf(shape.format), shape.width, shape.height, 400000, &type);
+                pin.SetMediaType(&type);
+            });
+            runs.push_back([&pin, sample] { pin.FillBuffer(sample); });
+        }
+        // What the pin did before: BitBlt, HALFTONE StretchBlt into a 24-bit
+        // frame, copy.
+        Surface gdiScratch(1920, 1080, 24, false), gdiOutput(1280, 720, 24, false);
+        MemorySample gdiSample(gdiOutput.bytes);
+        setUps.push_back([] {});
+        runs.push_back([&] {
+            BitBlt(gdiScratch.dc, 0, 0, 1920, 1080, screen, 0, 0, SRCCOPY);
+            StretchBlt(gdiOutput.dc, 0, 0, 1280, 720, gdiScratch.dc, 0, 0, 1920, 1080, SRCCOPY);
+            GdiFlush();
+            memcpy(gdiSample.Data(), gdiOutput.bits, gdiOutput.bytes);
+        });
+        const std::vector<double> ms = MeasureAlternating(frames, setUps, runs);
+        std::printf("\nWhole 1920x1080 screen: medians of 9 alternating rounds of at least 200 ms\n");
+        std::printf("%-38s %12s %12s\n", "case", "ms", "ratio");
+        const double unscaled = ms[0];
+        for (size_t i = 0; i < std::size(shapes); ++i)
+            std::printf("%-38s %12.3f %12.3f\n", shapes[i].name, ms[i], ms[i] / unscaled);
+        std::printf("%-38s %12.3f %12.3f\n", "to 1280x720, RGB24, GDI HALFTONE", ms.back(), ms.back() / unscaled);
+        const auto goal = [](const char* what, double ratio, double most) {
+            std::printf("goal: %-52s %6.3f <= %4.2f: %s\n", what, ratio, most, ratio <= most ? "met" : "NOT met");
+        };
+        goal("scaled to 1280x720 against unscaled (RGB32)", ms[1] / unscaled, 1.3);
+        goal("scaled to 640x480 against unscaled (RGB32)", ms[3] / unscaled, 1.3);
+        goal("24 against 32 bits at 1280x720", ms[2] / ms[1], 1.1);
+        goal("24 against 32 bits at 640x480", ms[4] / ms[3], 1.1);
+        goal("YUY2 against RGB32 at 1280x720", ms[5] / ms[1], 1.15);
+        goal("NV12 against RGB32 at 1280x720", ms[6] / ms[1], 1.15);
+        goal("I420 against RGB32 at 1280x720", ms[7] / ms[1], 1.15);
+        video->SetOutputWidth(640);
+        video->SetOutputHeight(480);
+    }
+    {  // The platform: GDI+ text on a 32-bit surface described as BI_RGB
+       // (taken for one with alpha) and with colour masks (as the pin's).
+        Surface masked(640, 480);
+        BITMAPINFO plainInfo{};
+        plainInfo.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        plainInfo.bmiHeader.biWidth = 640;
+        plainInfo.bmiHeader.biHeight = -480;
+        plainInfo.bmiHeader.biPlanes = 1;
+        plainInfo.bmiHeader.biBitCount = 32;
+        void* plainBits = nullptr;
+        HBITMAP plainBitmap = CreateDIBSection(nullptr, &plainInfo, DIB_RGB_COLORS, &plainBits, nullptr, 0);
+        HDC plain = CreateCompatibleDC(nullptr);
+        SelectObject(plain, plainBitmap);
+        ULONG_PTR token = 0;
+        Gdiplus::GdiplusStartupInput input;
+        Gdiplus::GdiplusStartup(&token, &input, nullptr);
+        const std::wstring text = L"Recorded with Lumaren 12:34:56.789, a caption of some length";
+        const auto draw = [&](HDC dc) {
+            Gdiplus::Graphics graphics(dc);
+            Gdiplus::Font font(Gdiplus::FontFamily::GenericSansSerif(), 16);
+            Gdiplus::SolidBrush brush(Gdiplus::Color(255, 255, 255, 0));
+            graphics.DrawString(text.c_str(), static_cast<INT>(text.size()), &font, Gdiplus::PointF(10, 10), &brush);
+        };
+        const auto [plainMs, maskedMs] = MeasurePair(frames, [&] { draw(plain); }, [&] { draw(masked.dc); });
+        std::printf("\nGDI+ text of %zu characters: 32-bit BI_RGB surface %.3f ms, with colour masks %.3f ms\n",
+                    text.size(), plainMs, maskedMs);
+        Gdiplus::GdiplusShutdown(token);
+        DeleteDC(plain);
+        DeleteObject(plainBitmap);
+    }
 
     {  // Case (a) again with the decorations on: pointer, hot-spot disc, a
        // text overlay with a time placeholder and the caption.

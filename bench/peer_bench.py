@@ -9,8 +9,9 @@ against the rate asked, and the ratio ours / ffmpeg. The X server's and the
 wineserver's CPU during each run are printed beside it: both programs make
 them work, and the process figure alone does not show that share.
 
-Both deliver 32-bit frames unless --bits 24 is given: gdigrab's frames have
-the screen's depth, 32 bits on this display.
+Both deliver 32-bit frames unless --bits 24 is given (gdigrab's frames have
+the screen's depth, 32 bits on this display); the cases that name a format
+deliver it on both sides (ffmpeg converting with -pix_fmt).
 
 usage: bench/peer_bench.py [--build DIR] [--rounds N] [--duration SECONDS]
                            [--bits 24|32] [--case NAME ...]
@@ -29,17 +30,46 @@ FFMPEG_PACKAGE = "@ffmpeg-installer/win32-x64@4.1.0"
 
 # Goals: at most this share of ffmpeg's CPU per frame, and at least its rate.
 CPU_RATIO_GOAL = 0.8
+# The whole screen scaled: at most this share of ffmpeg's CPU per frame.
+SCALED_CPU_RATIO_GOAL = 0.25
+# A YUV case: at most this much of our CPU per frame in RGB32 at its size.
+YUV_AGAINST_RGB32_GOAL = 1.15
+
+# The formats of the cases that name one: ours, and ffmpeg's -pix_fmt.
+FORMATS = {"rgb32": "bgra", "rgb24": "bgr24", "yuy2": "yuyv422", "nv12": "nv12", "i420": "yuv420p"}
+
+
+def scaled(name, fps, width, height, fmt, min_fps=None, against=None):
+    """The whole screen scaled to width x height in one format; its goals:
+    a share of ffmpeg's CPU, or (against: the name of our RGB32 case at this
+    size) at most YUV_AGAINST_RGB32_GOAL of our CPU there."""
+    goal = (against, YUV_AGAINST_RGB32_GOAL) if against else SCALED_CPU_RATIO_GOAL
+    return (name, fps, ["--mode", "screen", "--size", f"{width}x{height}", "--format", fmt],
+            ["-i", "desktop"], ["-vf", f"scale={width}:{height}", "-pix_fmt", FORMATS[fmt]],
+            goal, min_fps)
+
 
 CASES = [
-    # name, rate asked, lumaren-record options, ffmpeg input and output options
+    # name, rate asked, lumaren-record options, ffmpeg input and output options,
+    # CPU ratio goal, the least frame rate of ours (None: ffmpeg's)
     ("screen-30", 30, ["--mode", "screen", "--size", "1920x1080"],
-     ["-i", "desktop"], []),
+     ["-i", "desktop"], [], CPU_RATIO_GOAL, None),
     ("screen-60", 60, ["--mode", "screen", "--size", "1920x1080"],
-     ["-i", "desktop"], []),
+     ["-i", "desktop"], [], CPU_RATIO_GOAL, None),
     ("region-640x480-30", 30, ["--mode", "region", "--region", "0,0,640,480", "--size", "640x480"],
-     ["-offset_x", "0", "-offset_y", "0", "-video_size", "640x480", "-i", "desktop"], []),
+     ["-offset_x", "0", "-offset_y", "0", "-video_size", "640x480", "-i", "desktop"], [], CPU_RATIO_GOAL, None),
     ("screen-to-1280x720-30", 30, ["--mode", "screen", "--size", "1280x720"],
-     ["-i", "desktop"], ["-vf", "scale=1280:720"]),
+     ["-i", "desktop"], ["-vf", "scale=1280:720"], SCALED_CPU_RATIO_GOAL, None),
+    scaled("to-1280x720-30-rgb32", 30, 1280, 720, "rgb32"),
+    scaled("to-1280x720-30-rgb24", 30, 1280, 720, "rgb24"),
+    scaled("to-640x480-30-rgb32", 30, 640, 480, "rgb32"),
+    scaled("to-640x480-30-rgb24", 30, 640, 480, "rgb24"),
+    # ffmpeg's swscale scales and converts to YUV in one pass, cheaper for it
+    # than scaling 32-bit frames: these are held against our RGB32 case.
+    scaled("to-1280x720-30-yuy2", 30, 1280, 720, "yuy2", against="to-1280x720-30-rgb32"),
+    scaled("to-1280x720-30-nv12", 30, 1280, 720, "nv12", against="to-1280x720-30-rgb32"),
+    scaled("to-1280x720-30-i420", 30, 1280, 720, "i420", against="to-1280x720-30-rgb32"),
+    scaled("to-1280x720-60-rgb32", 60, 1280, 720, "rgb32", min_fps=58),
 ]
 
 
@@ -150,9 +180,10 @@ def main():
     results = {}
     try:
         for round_index in range(args.rounds):
-            for name, fps, ours_options, ffmpeg_input, ffmpeg_output in cases:
+            for name, fps, ours_options, ffmpeg_input, ffmpeg_output, _, _ in cases:
+                depth = [] if "--format" in ours_options else ["--bits", str(args.bits)]
                 ours = ["wine", os.path.join(bin_dir, "lumaren-record.exe"), "--writer", "none",
-                        "--bits", str(args.bits), "--fps", str(fps), "--duration", duration] + ours_options
+                        "--fps", str(fps), "--duration", duration] + depth + ours_options
                 theirs = ["wine", ffmpeg, "-hide_banner", "-nostats", "-f", "gdigrab", "-framerate", str(fps)] + \
                     ffmpeg_input + ffmpeg_output + ["-t", duration, "-f", "null", "-"]
                 runs = [("ours", ours, r"Delivered (\d+) frames"), ("ffmpeg", theirs, r"frame=\s*(\d+)")]
@@ -161,7 +192,7 @@ def main():
                 for who, command, frame_pattern in runs:
                     frames, cpu, helper_cpu, _ = measure(command, frame_pattern, helpers)
                     results.setdefault((name, who), []).append((frames, cpu, helper_cpu))
-                    print(f"round {round_index + 1} {name:22} {who:6} {frames:5d} frames  "
+                    print(f"round {round_index + 1} {name:24} {who:6} {frames:5d} frames  "
                           f"{cpu * 1000 / frames:6.2f} ms CPU/frame  "
                           f"(X server + wineserver {helper_cpu * 1000 / frames:5.2f} ms)", flush=True)
     finally:
@@ -172,29 +203,48 @@ def main():
     print(f"Medians of {args.rounds} runs of {duration} s each, CPU per delivered frame of the capturing process;")
     print("in brackets with the X server's and the wineserver's CPU added.")
     print()
-    header = f"{'case':22} {'asked':>5} {'ours fps':>8} {'ffmpeg fps':>10} {'ours ms':>15} {'ffmpeg ms':>15} " \
+    header = f"{'case':24} {'asked':>5} {'ours fps':>8} {'ffmpeg fps':>10} {'ours ms':>15} {'ffmpeg ms':>15} " \
              f"{'ratio':>13}  goal"
     print(header)
     print("-" * len(header))
     all_met = True
-    for name, fps, *_ in cases:
+    figures_of = {}
+    for name, *_ in cases:
         figures = {}
         for who in ("ours", "ffmpeg"):
             runs = results[(name, who)]
             figures[who] = (statistics.median(f / args.duration for f, _, _ in runs),
                             statistics.median(c * 1000 / f for f, c, _ in runs),
                             statistics.median((c + h) * 1000 / f for f, c, h in runs))
+        figures_of[name] = figures
+    for name, fps, _, _, _, goal, min_fps in cases:
+        figures = figures_of[name]
         ratio = figures["ours"][1] / figures["ffmpeg"][1]
         ratio_all = figures["ours"][2] / figures["ffmpeg"][2]
         # Frame rates within one frame over the run count as equal.
-        met = ratio <= CPU_RATIO_GOAL and figures["ours"][0] >= figures["ffmpeg"][0] - 1 / args.duration
+        least_fps = min_fps if min_fps is not None else figures["ffmpeg"][0] - 1 / args.duration
+        met = figures["ours"][0] >= least_fps
+        if isinstance(goal, tuple):
+            against, most = goal
+            if against in figures_of:
+                share = figures["ours"][1] / figures_of[against]["ours"][1]
+                met = met and share <= most
+                goal_text = f"{share:.2f} of {against} <= {most}"
+            else:
+                goal_text = f"({against} not run)"
+        else:
+            met = met and ratio <= goal
+            goal_text = f"<= {goal}"
         all_met = all_met and met
-        print(f"{name:22} {fps:5d} {figures['ours'][0]:8.1f} {figures['ffmpeg'][0]:10.1f} "
+        print(f"{name:24} {fps:5d} {figures['ours'][0]:8.1f} {figures['ffmpeg'][0]:10.1f} "
               f"{figures['ours'][1]:6.2f} ({figures['ours'][2]:6.2f}) "
               f"{figures['ffmpeg'][1]:6.2f} ({figures['ffmpeg'][2]:6.2f}) "
-              f"{ratio:5.2f} ({ratio_all:5.2f})  {'met' if met else 'BEHIND'}")
+              f"{ratio:5.2f} ({ratio_all:5.2f})  {'met' if met else 'BEHIND'} ({goal_text}"
+              f"{f', >= {min_fps} fps' if min_fps is not None else ''})")
     print()
-    print(f"Goal: at most {CPU_RATIO_GOAL} of ffmpeg's CPU per frame and at least its frame rate: "
+    print(f"Goals: at most {CPU_RATIO_GOAL} of ffmpeg's CPU per frame ({SCALED_CPU_RATIO_GOAL} for the whole "
+          f"screen scaled; YUV at most {YUV_AGAINST_RGB32_GOAL} of our RGB32 at the size) and at least its frame "
+          f"rate (or the rate named): "
           f"{'met in every case' if all_met else 'not met in every case'}.")
     return 0
 

@@ -1,15 +1,24 @@
-# libpng, built for mingw by scripts/setup-machine.sh, and mingw's zlib.
-set(LUMAREN_PNG_PREFIX "${CMAKE_SOURCE_DIR}/third_party/libpng-mingw" CACHE PATH
-    "Prefix of libpng built for mingw")
-find_library(LUMAREN_PNG_LIBRARY NAMES libpng16.a PATHS "${LUMAREN_PNG_PREFIX}/lib"
-             NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-find_path(LUMAREN_PNG_INCLUDE png.h PATHS "${LUMAREN_PNG_PREFIX}/include" NO_DEFAULT_PATH
-          NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-find_library(LUMAREN_ZLIB_LIBRARY NAMES libz.a REQUIRED)
+# lumaren_prebuilt(NAME PREFIX_VARIABLE DEFAULT_PREFIX LIBRARY HEADER ...):
+# an INTERFACE target NAME for a static library that scripts/setup-machine.sh
+# built for mingw into a prefix of its own; further arguments are linked too.
+function(lumaren_prebuilt name prefix_variable default_prefix library header)
+  set(${prefix_variable} "${default_prefix}" CACHE PATH "Prefix of ${library} built for mingw")
+  find_library(${name}_LIBRARY NAMES ${library} PATHS "${${prefix_variable}}/lib"
+               NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  find_path(${name}_INCLUDE ${header} PATHS "${${prefix_variable}}/include" NO_DEFAULT_PATH
+            NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  add_library(${name} INTERFACE)
+  target_include_directories(${name} SYSTEM INTERFACE "${${name}_INCLUDE}")
+  target_link_libraries(${name} INTERFACE "${${name}_LIBRARY}" ${ARGN})
+endfunction()
 
-add_library(lumaren_png INTERFACE)
-target_include_directories(lumaren_png SYSTEM INTERFACE "${LUMAREN_PNG_INCLUDE}")
-target_link_libraries(lumaren_png INTERFACE "${LUMAREN_PNG_LIBRARY}" "${LUMAREN_ZLIB_LIBRARY}")
+# libpng and mingw's zlib: PNG screenshots.
+find_library(LUMAREN_ZLIB_LIBRARY NAMES libz.a REQUIRED)
+lumaren_prebuilt(lumaren_png LUMAREN_PNG_PREFIX "${CMAKE_SOURCE_DIR}/third_party/libpng-mingw"
+                 libpng16.a png.h "${LUMAREN_ZLIB_LIBRARY}")
+# libyuv: scaling and colour conversion of frames.
+lumaren_prebuilt(lumaren_yuv LUMAREN_YUV_PREFIX "${CMAKE_SOURCE_DIR}/third_party/libyuv-mingw"
+                 libyuv.a libyuv.h)
 
 # GoogleTest from Debian's sources, built with the same compiler.
 set(LUMAREN_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")

@@ -74,6 +74,36 @@ void MouseCursorDrawer::ApplyCursorSettings(const CursorSettings& settings) {
     }
 }
 
+// FloodFill stops at pixels equal to its border colour, and on a 32-bit
+// surface it compares the fourth byte too, which DrawIcon sets where an
+// icon has alpha: the fill would pass the black lines. So the picture is
+// drawn and filled over a copy of the spot on a 24-bit surface and copied back.
+void MouseCursorDrawer::DrawButtons(HDC surface, POINT p, bool leftDown, bool rightDown) {
+    const int width = GetSystemMetrics(SM_CXICON);
+    const int height = GetSystemMetrics(SM_CYICON);
+    if (!buttonsDc_) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        void* bits = nullptr;
+        buttonsBitmap_.reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        if (!buttonsBitmap_) return;
+        buttonsDc_.reset(CreateCompatibleDC(nullptr));
+        if (!buttonsDc_) return;
+        SelectObject(buttonsDc_.get(), buttonsBitmap_.get());
+        SelectObject(buttonsDc_.get(), GetStockObject(NULL_BRUSH));
+    }
+    HDC buttons = buttonsDc_.get();
+    BitBlt(buttons, 0, 0, width, height, surface, p.x, p.y, SRCCOPY);
+    if (buttonsIcon_) DrawIcon(buttons, 0, 0, buttonsIcon_.get());
+    if (leftDown) FillButton(buttons, {10, 10}, leftFill_.get());
+    if (rightDown) FillButton(buttons, {20, 10}, rightFill_.get());
+    BitBlt(surface, p.x, p.y, width, height, buttons, 0, 0, SRCCOPY);
+}
+
 void MouseCursorDrawer::FillButton(HDC surface, POINT seed, HBRUSH brush) {
     SelectObject(surface, brush);
     FloodFill(surface, seed.x, seed.y, RGB(0, 0, 0));
@@ -132,11 +162,7 @@ void MouseCursorDrawer::DrawMouseCursor(HDC surface, POINT origin, const CURSORI
         if (buttonsSwapped_) std::swap(leftDown, rightDown);
     }
 
-    if (settings_.animateMouseButtons && (leftDown || rightDown)) {
-        if (buttonsIcon_) DrawIcon(surface, p.x, p.y, buttonsIcon_.get());
-        if (leftDown) FillButton(surface, {p.x + 10, p.y + 10}, leftFill_.get());
-        if (rightDown) FillButton(surface, {p.x + 20, p.y + 10}, rightFill_.get());
-    }
+    if (settings_.animateMouseButtons && (leftDown || rightDown)) DrawButtons(surface, p, leftDown, rightDown);
 
     if (settings_.animateMouseClicks) {
         if (leftDown) DrawRing(surface, p, leftRing_.get(), leftCounter_);

@@ -61,11 +61,15 @@ public:
 
 private:
     void DrawRing(HDC surface, POINT p, HPEN pen, int32_t& counter);
+    void DrawButtons(HDC surface, POINT p, bool leftDown, bool rightDown);
     void FillButton(HDC surface, POINT seed, HBRUSH brush);
     void FillHotSpot(Gdiplus::GpGraphics* graphics, POINT p);
 
     CursorSettings settings_{};
     dshow::UniqueIcon buttonsIcon_;
+    // A 24-bit surface of the picture's size, on which it is filled.
+    dshow::UniqueBitmap buttonsBitmap_;
+    dshow::UniqueDc buttonsDc_;
     bool buttonsSwapped_ = false;
     dshow::UniqueBrush leftFill_;
     dshow::UniqueBrush rightFill_;

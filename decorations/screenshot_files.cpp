@@ -4,7 +4,10 @@
 #include <cstring>
 #include <cwchar>
 
+#include "stream/frame_conversion.h"
+#include "stream/frame_palette.h"
 #include "stream/output_format.h"
+#include "stream/output_subtypes.h"
 
 namespace lumaren {
 
@@ -19,62 +22,53 @@ void PutU32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// One colour channel of a 16-bit pixel scaled to 8 bits.
-uint8_t Channel(uint32_t pixel, DWORD mask) {
-    if (mask == 0) return 0;
-    int shift = 0;
-    while (!(mask & (1u << shift))) ++shift;
-    const uint32_t max = mask >> shift;
-    return static_cast<uint8_t>(((pixel & mask) >> shift) * 255 / max);
-}
+int32_t Rows(const FrameFormat& f) { return f.header.biHeight < 0 ? -f.header.biHeight : f.header.biHeight; }
 
-// The pixels of a frame at 24 bits, rows padded as a 24-bit DIB.
+// The pixels of a frame at 24 bits, rows padded as a 24-bit DIB; black
+// where the frame is too short or of no known format.
 std::vector<uint8_t> To24Bit(const FrameFormat& f, const std::vector<uint8_t>& frame) {
     const int32_t width = f.header.biWidth;
-    const int32_t height = f.header.biHeight < 0 ? -f.header.biHeight : f.header.biHeight;
-    const int bits = f.header.biBitCount;
-    const size_t sourceStride = static_cast<size_t>(DibStride(width, bits));
-    const size_t targetStride = static_cast<size_t>(DibStride(width, 24));
-    std::vector<uint8_t> out(targetStride * static_cast<size_t>(height), 0);
-    const bool bitfields = f.header.biCompression == BI_BITFIELDS;
-    const DWORD masks[3] = {bitfields ? f.masks[0] : 0x7C00, bitfields ? f.masks[1] : 0x03E0,
-                            bitfields ? f.masks[2] : 0x001F};
-    for (int32_t y = 0; y < height; ++y) {
-        const size_t rowStart = static_cast<size_t>(y) * sourceStride;
-        if (rowStart + sourceStride > frame.size()) break;
-        const uint8_t* source = frame.data() + rowStart;
-        uint8_t* target = out.data() + static_cast<size_t>(y) * targetStride;
-        for (int32_t x = 0; x < width; ++x) {
-            uint8_t b = 0, g = 0, r = 0;
-            if (bits == 32 || bits == 24) {
-                const uint8_t* p = source + static_cast<size_t>(x) * (bits / 8);
-                b = p[0];
-                g = p[1];
-                r = p[2];
-            } else if (bits == 16) {
-                const uint32_t pixel = source[x * 2] | (source[x * 2 + 1] << 8);
-                r = Channel(pixel, masks[0]);
-                g = Channel(pixel, masks[1]);
-                b = Channel(pixel, masks[2]);
-            } else if (bits == 8) {
-                const RGBQUAD& c = f.palette[source[x]];
-                b = c.rgbBlue;
-                g = c.rgbGreen;
-                r = c.rgbRed;
-            }
-            target[x * 3 + 0] = b;
-            target[x * 3 + 1] = g;
-            target[x * 3 + 2] = r;
-        }
-    }
+    const int32_t height = Rows(f);
+    const std::optional<FrameLayout> pictureLayout = LayoutOf(PixelFormat::Rgb32, width, height);
+    const std::optional<FrameLayout> rgbLayout = LayoutOf(PixelFormat::Rgb24, width, height);
+    if (!pictureLayout || !rgbLayout) return {};
+    std::vector<uint8_t> out(rgbLayout->bytes, 0);
+    const std::optional<FrameLayout> layout =
+        LayoutOf(PixelFormatOfHeader(f.header, f.masks), width, height);
+    if (!layout) return out;
+    std::vector<uint8_t> argb(pictureLayout->bytes, 0);
+    const ArgbPicture picture{argb.data(), width * 4, width, height};
+    std::vector<uint8_t> scratch;
+    if (ConvertFromFrame(*layout, frame.data(), frame.size(), f.palette, picture))
+        ConvertToFrame(picture, *rgbLayout, out.data(), out.size(), scratch);
     return out;
 }
 
 }  // namespace
 
+FrameFormat FrameFormatOf(const FrameLayout& layout) {
+    FrameFormat format;
+    const OutputSubtype* row = OutputSubtypeOf(layout.format);
+    if (!row) return format;
+    BITMAPINFOHEADER& h = format.header;
+    h.biSize = sizeof(BITMAPINFOHEADER);
+    h.biWidth = layout.width;
+    h.biHeight = layout.height;
+    h.biPlanes = 1;
+    h.biBitCount = row->bitCount;
+    h.biCompression = row->compression;
+    h.biSizeImage = static_cast<DWORD>(layout.bytes);
+    if (row->compression == BI_BITFIELDS)
+        for (size_t i = 0; i < row->masks.size(); ++i) format.masks[i] = row->masks[i];
+    if (row->colourTableSize == kPaletteColours)
+        std::memcpy(format.palette, FramePalette(), sizeof(RGBQUAD) * kPaletteColours);
+    return format;
+}
+
 std::vector<uint8_t> BmpFileBytes(const FrameFormat& format, const std::vector<uint8_t>& frame) {
     const int bits = format.header.biBitCount;
-    const bool keep = bits == 24 || bits == 32;
+    const PixelFormat kind = PixelFormatOfHeader(format.header, format.masks);
+    const bool keep = kind == PixelFormat::Rgb24 || kind == PixelFormat::Rgb32;
     const std::vector<uint8_t> converted = keep ? std::vector<uint8_t>() : To24Bit(format, frame);
     const std::vector<uint8_t>& pixels = keep ? frame : converted;
     std::vector<uint8_t> out(54 + pixels.size(), 0);
@@ -100,7 +94,8 @@ PngImage ToPngImage(const FrameFormat& format, const std::vector<uint8_t>& frame
     const int32_t height = format.header.biHeight < 0 ? -format.header.biHeight : format.header.biHeight;
     PngImage image(width, height);
     if (image.pixels.empty()) return image;
-    if (format.header.biBitCount == 32) {
+    const PixelFormat pixelFormat = PixelFormatOfHeader(format.header, format.masks);
+    if (pixelFormat == PixelFormat::Rgb32) {
         image.alpha.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
         const size_t stride = image.Stride();
         for (int32_t y = 0; y < height; ++y) {
@@ -115,7 +110,7 @@ PngImage ToPngImage(const FrameFormat& format, const std::vector<uint8_t>& frame
                     format.alphaInFourthByte ? frame[source + 3] : 255;
             }
         }
-    } else if (format.header.biBitCount == 24) {
+    } else if (pixelFormat == PixelFormat::Rgb24) {
         std::memcpy(image.pixels.data(), frame.data(), std::min(frame.size(), image.pixels.size()));
     } else {
         image.pixels = To24Bit(format, frame);

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "decorations/png_encoder.h"
+#include "stream/frame_layout.h"
 
 namespace lumaren {
 
-// The layout of a frame as the media type gives it: a bottom-up DIB, rows
-// padded to 4 bytes, with the masks of a 16-bit BI_BITFIELDS frame and the
-// colour table of an 8-bit one.
+// The layout of a frame as the media type gives it: an RGB frame is a
+// bottom-up DIB, rows padded to 4 bytes, with the masks of a 16-bit
+// BI_BITFIELDS frame and the colour table of an 8-bit one; a YUV frame
+// carries its FOURCC in biCompression.
 struct FrameFormat {
     BITMAPINFOHEADER header{};
     // Video frames of 32 bits leave the fourth byte unused (GDI writes 0
@@ -24,13 +26,17 @@ struct FrameFormat {
     RGBQUAD palette[256] = {};
 };
 
+// The format of frames of this layout (an 8-bit one with the pin's palette).
+FrameFormat FrameFormatOf(const FrameLayout& layout);
+
 // The 14-byte file header, the 40-byte information header and the pixels of
-// a 24- or 32-bit frame; 8- and 16-bit frames are converted to 24 bits first.
+// a 24- or 32-bit frame; 8- and 16-bit and YUV frames are converted to 24
+// bits first.
 std::vector<uint8_t> BmpFileBytes(const FrameFormat& format, const std::vector<uint8_t>& frame);
 
-// The frame as an image for EncodePng: 24-bit pixels, plus an alpha plane
-// when the frame has 32 bits: opaque, or the fourth byte where the format
-// says it is alpha.
+// The frame as an image for EncodePng: 24-bit pixels (YUV converted as
+// BT.601, limited range), plus an alpha plane when the frame has 32 bits:
+// opaque, or the fourth byte where the format says it is alpha.
 PngImage ToPngImage(const FrameFormat& format, const std::vector<uint8_t>& frame);
 
 // Writes bytes to path under a temporary name in the same folder and renames

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on a fresh Debian 12 machine, and
-# builds libpng for mingw into a project-local prefix. Safe to run again:
+# builds libpng and libyuv for mingw into project-local prefixes. Safe to run again:
 # every step checks first and does only what is missing.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 third_party="$here/third_party"
 png_prefix="$third_party/libpng-mingw"
+yuv_prefix="$third_party/libyuv-mingw"
 
 # libwine-dev brings the system IDL files that widl needs for the type
 # library; nsis builds the installer; scripts/display-size changes the test
@@ -42,44 +43,83 @@ for tool in x86_64-w64-mingw32-g++ x86_64-w64-mingw32-gcc; do
   fi
 done
 
-if [ -f "$png_prefix/lib/libpng16.a" ] && [ -f "$png_prefix/include/png.h" ]; then
-  exit 0
-fi
-
-# libpng has no mingw package: build it from Debian's source package.
+# Neither libpng nor libyuv has a mingw package: both are built from
+# Debian's source packages.
 src_list=/etc/apt/sources.list.d/debian-src.sources
-if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
-  echo "setup: adding deb-src entries"
-  sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | as_root tee "$src_list" >/dev/null
-fi
-if ! apt-cache showsrc libpng1.6 2>/dev/null | grep -q '^Version:'; then
-  as_root apt-get update
+ensure_deb_src() {
+  if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+    echo "setup: adding deb-src entries"
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | as_root tee "$src_list" >/dev/null
+  fi
+  if ! apt-cache showsrc "$1" 2>/dev/null | grep -q '^Version:'; then
+    as_root apt-get update
+  fi
+}
+
+# fetch_source PACKAGE FOLDER: unpacks Debian's source package PACKAGE into
+# FOLDER once and prints the unpacked tree's path.
+fetch_source() {
+  local package=$1 work=$2 dir
+  mkdir -p "$work"
+  dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -n 1)
+  if [ -z "$dir" ]; then
+    ensure_deb_src "$package" >&2
+    (
+      cd "$work"
+      # The newest version's files are sometimes not served: try older ones.
+      versions=$(apt-cache showsrc "$package" | awk '/^Version:/ {print $2}' | sort -Vr | uniq)
+      ok=0
+      for v in $versions; do
+        if apt-get source -q "$package=$v" >&2; then ok=1; break; fi
+        rm -rf "./$package"[-_]*
+      done
+      [ "$ok" -eq 1 ] || { echo "setup: could not fetch $package sources" >&2; exit 1; }
+    ) || return 1
+    dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -n 1)
+  fi
+  [ -n "$dir" ] || return 1
+  echo "$dir"
+}
+
+toolchain="$here/cmake/mingw-w64-x86_64.cmake"
+
+if [ ! -f "$png_prefix/lib/libpng16.a" ] || [ ! -f "$png_prefix/include/png.h" ]; then
+  work="$third_party/libpng-src"
+  src_dir=$(fetch_source libpng1.6 "$work")
+  cmake -S "$src_dir" -B "$work/build" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+    -DPNG_FRAMEWORK=OFF -DSKIP_INSTALL_EXECUTABLES=ON \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$png_prefix"
+  cmake --build "$work/build" -j"$(nproc)"
+  cmake --install "$work/build"
+  test -f "$png_prefix/lib/libpng16.a"
+  echo "setup: libpng installed into $png_prefix"
 fi
 
-work="$third_party/libpng-src"
-mkdir -p "$work"
-src_dir=$(find "$work" -maxdepth 1 -type d -name 'libpng1.6-*' | head -n 1)
-if [ -z "$src_dir" ]; then
-  (
-    cd "$work"
-    # The newest version's files are sometimes not served: try older ones.
-    versions=$(apt-cache showsrc libpng1.6 | awk '/^Version:/ {print $2}' | sort -Vr | uniq)
-    ok=0
-    for v in $versions; do
-      if apt-get source -q "libpng1.6=$v"; then ok=1; break; fi
-      rm -rf ./libpng1.6*
-    done
-    [ "$ok" -eq 1 ] || { echo "setup: could not fetch libpng1.6 sources" >&2; exit 1; }
-  )
-  src_dir=$(find "$work" -maxdepth 1 -type d -name 'libpng1.6-*' | head -n 1)
+# libyuv: only its static library (no JPEG support, no tools), copied with
+# its headers into a prefix of its own. Our patches go on top of Debian's;
+# the prefix records them, so a changed patch rebuilds it.
+yuv_patches=("$here"/scripts/patches/libyuv-*.patch)
+yuv_stamp=$(cat "${yuv_patches[@]}" | sha256sum | cut -c1-64)
+if [ ! -f "$yuv_prefix/lib/libyuv.a" ] || [ ! -f "$yuv_prefix/include/libyuv.h" ] ||
+   [ "$(cat "$yuv_prefix/patches.sha256" 2>/dev/null)" != "$yuv_stamp" ]; then
+  work="$third_party/libyuv-src"
+  src_dir=$(fetch_source libyuv "$work")
+  for p in "${yuv_patches[@]}"; do
+    # Applied already when it reverses cleanly.
+    if ! patch -d "$src_dir" -p1 -R --dry-run -s -f <"$p" >/dev/null 2>&1; then
+      patch -d "$src_dir" -p1 -N -s <"$p"
+    fi
+  done
+  cmake -S "$src_dir" -B "$work/build" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_DISABLE_FIND_PACKAGE_JPEG=ON
+  cmake --build "$work/build" --target yuv -j"$(nproc)"
+  rm -rf "$yuv_prefix"
+  mkdir -p "$yuv_prefix/lib"
+  cp -r "$src_dir/include" "$yuv_prefix/include"
+  cp "$work/build/libyuv.a" "$yuv_prefix/lib/libyuv.a"
+  echo "$yuv_stamp" >"$yuv_prefix/patches.sha256"
+  echo "setup: libyuv installed into $yuv_prefix"
 fi
-
-cmake -S "$src_dir" -B "$work/build" \
-  -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
-  -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
-  -DPNG_FRAMEWORK=OFF -DSKIP_INSTALL_EXECUTABLES=ON \
-  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$png_prefix"
-cmake --build "$work/build" -j"$(nproc)"
-cmake --install "$work/build"
-test -f "$png_prefix/lib/libpng16.a"
-echo "setup: libpng installed into $png_prefix"

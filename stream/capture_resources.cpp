@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "stream/output_format.h"
 
 namespace lumaren {
 
@@ -34,14 +33,51 @@ void MaskRectList::Draw(HDC surface) const {
     for (const RECT& r : rects_) FillRect(surface, &r, brush_.get());
 }
 
-CaptureSurfaces::CaptureSurfaces()
-    : screen(dshow::WindowDc::Of(GetDesktopWindow())),
-      output(CreateCompatibleDC(nullptr)),
-      scratch(CreateCompatibleDC(nullptr)) {
-    for (HDC dc : {output.get(), scratch.get()})
-        if (dc) SelectObject(dc, GetStockObject(NULL_BRUSH));
-    if (output) SetStretchBltMode(output.get(), HALFTONE);
+PictureSurface::PictureSurface() : dc_(CreateCompatibleDC(nullptr)) {
+    if (dc_) SelectObject(dc_.get(), GetStockObject(NULL_BRUSH));
 }
+
+bool PictureSurface::Resize(int32_t width, int32_t height) {
+    if (bits_ && width == width_ && height == height_) return true;
+    Release();
+    if (!dc_ || !LayoutOf(PixelFormat::Rgb32, width, height)) return false;
+    // Top-down, as libyuv reads pictures. The colour masks say that the
+    // fourth byte is unused: GDI+ takes a 32-bit BI_RGB surface for one
+    // with alpha, and Wine's then draws text on it in software, dozens of
+    // times slower and in proportion to the text's length.
+    struct {
+        BITMAPINFOHEADER header;
+        DWORD masks[3];
+    } info{};
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = width;
+    info.header.biHeight = -height;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 32;
+    info.header.biCompression = BI_BITFIELDS;
+    info.masks[0] = 0x00FF0000;
+    info.masks[1] = 0x0000FF00;
+    info.masks[2] = 0x000000FF;
+    void* pixels = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &pixels,
+                                      nullptr, 0);
+    if (!bitmap) return false;
+    CaptureSurfaces::Select(dc_.get(), bitmap_, bitmap);
+    bits_ = static_cast<uint8_t*>(pixels);
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+void PictureSurface::Release() {
+    // A placeholder takes the bitmap's place in the context until the next one.
+    if (bits_) CaptureSurfaces::Select(dc_.get(), bitmap_, nullptr);
+    bits_ = nullptr;
+    width_ = 0;
+    height_ = 0;
+}
+
+CaptureSurfaces::CaptureSurfaces() : screen(dshow::WindowDc::Of(GetDesktopWindow())) {}
 
 int CaptureSurfaces::ScreenBitsPerPixel() const noexcept {
     return screen ? GetDeviceCaps(screen.get(), BITSPIXEL) : 32;
@@ -85,32 +121,6 @@ bool PrintClientArea(HWND window, HDC dc, PrintFunction print) {
     // A system before Windows 8.1 refuses the flag at once.
     if (print(window, dc, PW_CLIENTONLY | kPrintFullContent)) return true;
     return print(window, dc, PW_CLIENTONLY) != FALSE;
-}
-
-HBITMAP CreateFrameBitmap(const BITMAPINFOHEADER& header, const BYTE* colours, size_t colourBytes,
-                          int32_t width, int32_t height, BYTE** bits, size_t* bytes) {
-    *bits = nullptr;
-    *bytes = 0;
-    const std::optional<uint32_t> size = FrameBytes(width, height, header.biBitCount);
-    if (!size) return nullptr;
-    struct {
-        BITMAPINFOHEADER header;
-        RGBQUAD colours[256];
-    } info{};
-    info.header = header;
-    info.header.biSize = sizeof(BITMAPINFOHEADER);
-    info.header.biWidth = width;
-    info.header.biHeight = height;
-    info.header.biSizeImage = *size;
-    if (colours && colourBytes)
-        std::memcpy(info.colours, colours, colourBytes < sizeof(info.colours) ? colourBytes : sizeof(info.colours));
-    void* pixels = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
-                                      &pixels, nullptr, 0);
-    if (!bitmap) return nullptr;
-    *bits = static_cast<BYTE*>(pixels);
-    *bytes = *size;
-    return bitmap;
 }
 
 }  // namespace lumaren

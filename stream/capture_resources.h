@@ -13,6 +13,8 @@
 #include "decorations/screenshots.h"
 #include "directshow/win32_handles.h"
 #include "filter/capture_geometry.h"
+#include "stream/frame_conversion.h"
+#include "stream/frame_layout.h"
 
 namespace lumaren {
 
@@ -84,19 +86,42 @@ private:
     dshow::UniqueBrush brush_;
 };
 
-// The four device contexts of the pin and the bitmaps selected into them.
-// Bitmaps are declared first so that the contexts go first on destruction,
-// which frees the bitmaps from their selection.
+// A 32-bit top-down DIB section selected into a memory device context of
+// its own (with the hollow brush): GDI draws on it, libyuv reads and writes
+// its pixels. The bitmap is declared first so that the context goes first
+// on destruction, which frees the bitmap from its selection.
+class PictureSurface {
+public:
+    PictureSurface();
+    // Gives the surface a bitmap of this size (a new one only when the size
+    // changes); false, and no bitmap, when none can be made.
+    bool Resize(int32_t width, int32_t height);
+    void Release();
+    HDC Dc() const noexcept { return dc_.get(); }
+    bool HasBitmap() const noexcept { return bits_ != nullptr; }
+    int32_t Width() const noexcept { return width_; }
+    int32_t Height() const noexcept { return height_; }
+    // Its pixels; GDI's drawing must be flushed before they are read.
+    ArgbPicture Picture() const noexcept { return {bits_, width_ * 4, width_, height_}; }
+
+private:
+    dshow::UniqueBitmap bitmap_;
+    dshow::UniqueDc dc_;
+    uint8_t* bits_ = nullptr;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+};
+
+// The pin's surfaces: every frame is composed at 32 bits and converted once
+// into the sample's format.
 struct CaptureSurfaces {
-    dshow::UniqueBitmap outputBitmap;
-    dshow::UniqueBitmap scratchBitmap;
     dshow::WindowDc screen;
-    dshow::UniqueDc output;
-    dshow::UniqueDc scratch;
-    BYTE* outputBits = nullptr;
-    size_t outputBytes = 0;
-    int32_t scratchWidth = 0;
-    int32_t scratchHeight = 0;
+    PictureSurface output;   // the frame at the delivered size
+    PictureSurface scratch;  // the capture at its own size, while it is scaled
+    FrameLayout layout;      // the delivered format and size
+    bool scaling = false;    // the capture's size is not the delivered size
+    std::vector<uint8_t> scaleScratch;
+    std::vector<uint8_t> convertScratch;
 
     CaptureSurfaces();
     int ScreenBitsPerPixel() const noexcept;
@@ -139,11 +164,5 @@ using PrintFunction = BOOL(WINAPI*)(HWND, HDC, UINT);
 // Has the window paint its client area into dc, with its full content where
 // the system renders it; where that flag is refused, without it.
 bool PrintClientArea(HWND window, HDC dc, PrintFunction print = &PrintWindow);
-
-// A DIB section of the header's format (with the masks or colour table that
-// follow it in a VIDEOINFO block) at width x height; null when the size
-// cannot be represented.
-HBITMAP CreateFrameBitmap(const BITMAPINFOHEADER& header, const BYTE* colours, size_t colourBytes,
-                          int32_t width, int32_t height, BYTE** bits, size_t* bytes);
 
 }  // namespace lumaren

@@ -8,9 +8,16 @@
 #include "decorations/overlay_list.h"
 #include "display/dpi_scope.h"
 #include "filter/virtual_camera_filter.h"
+#include "stream/frame_conversion.h"
 #include "stream/frame_geometry.h"
 
 namespace lumaren {
+
+namespace {
+
+constexpr uint32_t kBlack = 0xFF000000;
+
+}  // namespace
 
 // Stream time for a stream that has no clock to read.
 REFERENCE_TIME MonotonicTime() {
@@ -68,7 +75,7 @@ void CVirtualCameraPin::PrintCapturedWindow() {
             window_.refreshCounter = 0;
         }
         window = window_.handle;
-        if (!windowPicture_.Prepare(surfaces_.output.get(), window_.width, window_.height)) return;
+        if (!windowPicture_.Prepare(surfaces_.output.Dc(), window_.width, window_.height)) return;
     }
     pictureTime_ = ClockNow();
     windowPicture_.Print(window);
@@ -76,6 +83,8 @@ void CVirtualCameraPin::PrintCapturedWindow() {
 
 void CVirtualCameraPin::CaptureWindowPicture(HDC working, POINT& offset, DWORD rop, POINT& origin) {
     const AppliedSettings& a = applied_;
+    const int32_t outputWidth = surfaces_.output.Width();
+    const int32_t outputHeight = surfaces_.output.Height();
     // For a window of this process, printing refreshed the rectangle already.
     const bool printedBefore = a.printWindowContents && window_.ofThisProcess;
     if (!printedBefore && ++window_.refreshCounter > 30) {
@@ -95,7 +104,7 @@ void CVirtualCameraPin::CaptureWindowPicture(HDC working, POINT& offset, DWORD r
         }
         frameWindow_.MoveFrameWindow(corner.x, corner.y);
     }
-    if (!a.scalingNeeded) offset = CenteredOffset(a.frameWidth, a.frameHeight, copy.width, copy.height);
+    if (!surfaces_.scaling) offset = CenteredOffset(outputWidth, outputHeight, copy.width, copy.height);
     const bool wholeWindow = offset.x == 0 && offset.y == 0 && copy.width == window_.width &&
                              copy.height == window_.height;
     // A picture that failed to print, or was printed of another window or
@@ -109,8 +118,8 @@ void CVirtualCameraPin::CaptureWindowPicture(HDC working, POINT& offset, DWORD r
     // frame may paint nothing, which cannot be told, and without the ground
     // the last frame's cursor and disc would stay under it.
     const bool coversWholeSurface =
-        printed && wholeWindow && copy.width == a.frameWidth && copy.height == a.frameHeight;
-    if (!coversWholeSurface) PatBlt(working, 0, 0, a.frameWidth, a.frameHeight, BLACKNESS);
+        printed && wholeWindow && copy.width == outputWidth && copy.height == outputHeight;
+    if (!coversWholeSurface) PatBlt(working, 0, 0, outputWidth, outputHeight, BLACKNESS);
 
     // The whole window is rendered, so a crop can start anywhere in it.
     const POINT from = wholeWindow ? POINT{0, 0} : cropOffset;
@@ -118,7 +127,7 @@ void CVirtualCameraPin::CaptureWindowPicture(HDC working, POINT& offset, DWORD r
         StampSampleTimes(currentSample_, ClockNow());
         PrintClientArea(window_.handle, working);
     } else if (printsNow) {
-        const bool ready = windowPicture_.Prepare(surfaces_.output.get(), window_.width, window_.height);
+        const bool ready = windowPicture_.Prepare(surfaces_.output.Dc(), window_.width, window_.height);
         StampSampleTimes(currentSample_, ClockNow());
         if (ready) {
             windowPicture_.Print(window_.handle);
@@ -170,19 +179,28 @@ HRESULT CVirtualCameraPin::FillBuffer(IMediaSample* sample) {
     if (FAILED(hr)) return hr;
     dshow::CAutoLock pin(&pinLock_);
     const long size = sample->GetSize();
+    // Without a connected format there is nothing to compose into.
+    if (!surfaces_.output.HasBitmap()) {
+        StampSampleTimes(sample, ClockNow());
+        return S_OK;
+    }
     currentSample_ = sample;
 
+    // The frame is composed at the size it is delivered at: the connected
+    // format's, which a later setting changes only through a reconnection.
     const AppliedSettings& a = applied_;
+    const int32_t outputWidth = surfaces_.output.Width();
+    const int32_t outputHeight = surfaces_.output.Height();
+    const bool scaling = surfaces_.scaling;
     const DWORD rop = a.captureTransparentControls ? (SRCCOPY | CAPTUREBLT) : SRCCOPY;
-    HDC working = a.scalingNeeded ? surfaces_.scratch.get() : surfaces_.output.get();
-    POINT offset = a.scalingNeeded ? POINT{0, 0}
-                                   : CenteredOffset(a.frameWidth, a.frameHeight, a.capture.width,
-                                                    a.capture.height);
+    HDC working = scaling ? surfaces_.scratch.Dc() : surfaces_.output.Dc();
+    POINT offset = scaling ? POINT{0, 0}
+                           : CenteredOffset(outputWidth, outputHeight, a.capture.width, a.capture.height);
 
-    if (a.overlays && a.overlays->Count() > 0) {
-        const RECT whole{0, 0, a.frameWidth, a.frameHeight};
-        FillRect(surfaces_.output.get(), &whole, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    }
+    // Overlays draw translucently over what the surface holds; a scaled
+    // frame covers all of it anyway.
+    if (!scaling && a.overlays && a.overlays->Count() > 0)
+        PatBlt(surfaces_.output.Dc(), 0, 0, outputWidth, outputHeight, BLACKNESS);
 
     // A captured window that has gone falls back to the capture rectangle.
     if (window_.handle && !IsWindow(window_.handle)) window_.handle = nullptr;
@@ -215,32 +233,52 @@ HRESULT CVirtualCameraPin::FillBuffer(IMediaSample* sample) {
             cursor_.DrawMouseCursor(working, {origin.x - offset.x, origin.y - offset.y}, cursor);
     }
 
-    if (a.scalingNeeded) {
-        int32_t sw = a.capture.width;
-        int32_t sh = a.capture.height;
-        if (window_.handle) {
-            sw = a.cropOn ? a.crop.width : window_.width;
-            sh = a.cropOn ? a.crop.height : window_.height;
-        }
-        if (a.keepAspectRatio) {
-            const StretchTarget t = FitKeepingAspect(sw, sh, a.frameWidth, a.frameHeight);
-            StretchBlt(surfaces_.output.get(), t.x, t.y, t.width, t.height, surfaces_.scratch.get(), 0,
-                       0, sw, sh, SRCCOPY);
-        } else {
-            StretchBlt(surfaces_.output.get(), 0, 0, a.frameWidth, a.frameHeight,
-                       surfaces_.scratch.get(), 0, 0, sw, sh, SRCCOPY);
-        }
+    if (scaling) {
+        GdiFlush();
+        ScaleCapture();
     }
 
     // No GDI+ drawing context is made for an empty list.
-    if (a.overlays && a.overlays->Count() > 0) a.overlays->DrawAll(surfaces_.output.get(), frameStartTime_);
-    caption_.Draw(surfaces_.output.get(), frameStartTime_);
+    if (a.overlays && a.overlays->Count() > 0) a.overlays->DrawAll(surfaces_.output.Dc(), frameStartTime_);
+    caption_.Draw(surfaces_.output.Dc(), frameStartTime_);
 
     GdiFlush();
-    if (buffer && surfaces_.outputBits && size > 0)
-        memcpy(buffer, surfaces_.outputBits, std::min(static_cast<size_t>(size), surfaces_.outputBytes));
+    const FrameLayout& layout = surfaces_.layout;
+    if (buffer && size > 0 &&
+        ConvertToFrame(surfaces_.output.Picture(), layout, buffer, static_cast<size_t>(size),
+                       surfaces_.convertScratch))
+        sample->SetActualDataLength(static_cast<long>(layout.bytes));
     currentSample_ = nullptr;
     return S_OK;
+}
+
+void CVirtualCameraPin::ScaleCapture() {
+    const AppliedSettings& a = applied_;
+    int32_t sw = a.capture.width;
+    int32_t sh = a.capture.height;
+    if (window_.handle) {
+        sw = a.cropOn ? a.crop.width : window_.width;
+        sh = a.cropOn ? a.crop.height : window_.height;
+    }
+    // What the scratch surface holds of it: a window that grew since the
+    // surface was made is cut at the surface's edge.
+    const ArgbPicture scratch = surfaces_.scratch.Picture();
+    sw = std::clamp(sw, 1, scratch.width);
+    sh = std::clamp(sh, 1, scratch.height);
+    const ArgbPicture source = scratch.Part(0, 0, sw, sh);
+    const ArgbPicture output = surfaces_.output.Picture();
+    StretchTarget t{0, 0, output.width, output.height};
+    if (a.keepAspectRatio) t = FitKeepingAspect(sw, sh, output.width, output.height);
+    if (t.width <= 0 || t.height <= 0) {
+        FillPicture(output, 0, 0, output.width, output.height, kBlack);
+        return;
+    }
+    // The bands beside a picture that keeps its aspect are black.
+    FillPicture(output, 0, 0, output.width, t.y, kBlack);
+    FillPicture(output, 0, t.y + t.height, output.width, output.height - t.y - t.height, kBlack);
+    FillPicture(output, 0, t.y, t.x, t.height, kBlack);
+    FillPicture(output, t.x + t.width, t.y, output.width - t.x - t.width, t.height, kBlack);
+    ScalePicture(source, output.Part(t.x, t.y, t.width, t.height), surfaces_.scaleScratch);
 }
 
 }  // namespace lumaren

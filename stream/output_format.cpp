@@ -1,9 +1,12 @@
 #include "stream/output_format.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "filter/stored_settings.h"
+#include "stream/frame_palette.h"
 #include "stream/output_subtypes.h"
 
 namespace lumaren {
@@ -90,6 +93,9 @@ HRESULT BuildVideoType(const OutputSubtype& subtype, int32_t width, int32_t heig
     h.biClrUsed = subtype.colourTableSize;
     if (subtype.compression == BI_BITFIELDS)
         for (size_t i = 0; i < subtype.masks.size(); ++i) info->dwBitMasks[i] = subtype.masks[i];
+    // The pin's own colours, so that an 8-bit connection shows the picture.
+    if (subtype.colourTableSize == kPaletteColours)
+        std::memcpy(info->bmiColors, FramePalette(), sizeof(RGBQUAD) * kPaletteColours);
     info->AvgTimePerFrame = frameDuration;
     info->dwBitRate = 0;
     type->majortype = MEDIATYPE_Video;
@@ -105,7 +111,7 @@ HRESULT BuildOfferedMediaType(int position, int32_t width, int32_t height,
                               REFERENCE_TIME frameDuration, dshow::CMediaType* type) noexcept {
     if (!type) return E_POINTER;
     if (position < 0) return E_INVALIDARG;
-    const OutputSubtype* subtype = OfferedSubtype(position);
+    const OutputSubtype* subtype = OfferedSubtype(position, width, height);
     if (!subtype) return VFW_S_NO_MORE_ITEMS;
     return BuildVideoType(*subtype, width, height, frameDuration, type);
 }
@@ -122,12 +128,22 @@ HRESULT CheckOutputMediaType(const AM_MEDIA_TYPE& type, int32_t width, int32_t h
     const BITMAPINFOHEADER& h = info->bmiHeader;
     if (h.biWidth != width || h.biHeight != height || h.biHeight <= 0) return E_INVALIDARG;
     if (only && h.biBitCount != only->bitCount) return E_INVALIDARG;
+    if (!FitsSteps(*subtype, width, height)) return E_INVALIDARG;
     return S_OK;
 }
 
 uint32_t SampleBytes(const BITMAPINFOHEADER& header) noexcept {
     if (header.biSizeImage != 0) return header.biSizeImage;
     return FrameBytes(header.biWidth, header.biHeight, header.biBitCount).value_or(0);
+}
+
+uint32_t SampleBufferBytes(const AM_MEDIA_TYPE& type) noexcept {
+    if (!type.pbFormat || type.cbFormat < sizeof(VIDEOINFOHEADER)) return 0;
+    const BITMAPINFOHEADER& header = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
+    const int64_t rows = header.biHeight < 0 ? -int64_t{header.biHeight} : header.biHeight;
+    const std::optional<FrameLayout> layout = LayoutOf(PixelFormatOfType(type), header.biWidth, rows);
+    const uint32_t whole = layout ? static_cast<uint32_t>(layout->bytes) : 0;
+    return std::max(SampleBytes(header), whole);
 }
 
 }  // namespace lumaren

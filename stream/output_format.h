@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "directshow/media_type.h"
+#include "stream/frame_layout.h"
 
 namespace lumaren {
 
@@ -42,19 +43,24 @@ HRESULT BuildCurrentMediaType(dshow::CMediaType& type, int32_t width, int32_t he
 HRESULT BuildVideoType(const OutputSubtype& subtype, int32_t width, int32_t height,
                        REFERENCE_TIME frameDuration, dshow::CMediaType* type) noexcept;
 
-// The type offered at a position (OfferedSubtype): positions 0 and 1 RGB24,
-// 2 RGB565, 3 RGB555, 4 RGB8 with an empty colour table, 5 RGB32.
+// The type offered at a position for the size (OfferedSubtype): positions 0
+// and 1 RGB24, 2 RGB565, 3 RGB555, 4 RGB8 with the pin's colour table, 5
+// RGB32, then YUY2, NV12 and I420 where the size fits their steps.
 // VFW_S_NO_MORE_ITEMS past the last, E_INVALIDARG below 0.
 HRESULT BuildOfferedMediaType(int position, int32_t width, int32_t height,
                               REFERENCE_TIME frameDuration, dshow::CMediaType* type) noexcept;
 
 // S_OK for a fixed-size, bottom-up type of a delivered subtype at exactly
-// the output size; with `only`, of that subtype and its bit count alone.
+// the output size, a size that fits the subtype's steps; with `only`, of
+// that subtype and its bit count alone.
 HRESULT CheckOutputMediaType(const AM_MEDIA_TYPE& type, int32_t width, int32_t height,
                              const OutputSubtype* only = nullptr) noexcept;
 
 // The buffer size a type asks for: biSizeImage, or the frame's size when the
 // header leaves it 0 (allowed for BI_RGB).
 uint32_t SampleBytes(const BITMAPINFOHEADER& header) noexcept;
+// The buffer a sample of the type needs: what the type asks for, and never
+// less than a whole frame of the format the pin writes for it.
+uint32_t SampleBufferBytes(const AM_MEDIA_TYPE& type) noexcept;
 
 }  // namespace lumaren

@@ -82,28 +82,25 @@ void CVirtualCameraPin::ApplyCaptureGeometry(const CaptureGeometry& g) {
     else
         BuildCurrentMediaType(proposedType_, a.outputWidth, a.outputHeight, surfaces_.ScreenBitsPerPixel(), a.fps);
     if (!IsConnected()) mt_.Set(proposedType_);
-    ApplyFrameSize(false);
+    ApplyFrameSize();
 
-    caption_.Apply(g.CaptionText, a.frameWidth, a.frameHeight, surfaces_.output.get());
+    caption_.Apply(g.CaptionText, a.frameWidth, a.frameHeight, surfaces_.output.Dc());
     masks_.Apply(g.MaskRect);
 }
 
-void CVirtualCameraPin::ApplyFrameSize(bool formatChanged) {
+void CVirtualCameraPin::ApplyFrameSize() {
     AppliedSettings& a = applied_;
     const VIDEOINFOHEADER* info = IsConnected() ? mt_.VideoInfo() : nullptr;
     a.frameWidth = info ? info->bmiHeader.biWidth : a.outputWidth;
     a.frameHeight = info ? std::abs(info->bmiHeader.biHeight) : a.outputHeight;
     a.scalingNeeded = a.capture.width != a.frameWidth || a.capture.height != a.frameHeight;
-    if (!surfaces_.outputBits) return;
-    // The bands beside a picture kept in aspect are not drawn each frame:
-    // they start black, as on a new bitmap, not with the last picture.
-    PatBlt(surfaces_.output.get(), 0, 0, a.frameWidth, a.frameHeight, BLACKNESS);
-    // The scratch surface holds the capture at its own size in the frame's
-    // format: a new size or format needs a new one, reconnected or not.
-    if (!a.scalingNeeded) return;
-    const ScratchSize size = WantedScratchSize();
-    if (formatChanged || size.width != surfaces_.scratchWidth || size.height != surfaces_.scratchHeight)
-        RebuildScratchSurface();
+    if (!surfaces_.output.HasBitmap()) return;
+    // The bands beside a picture kept in aspect start black, as on a new
+    // bitmap, not with the last picture.
+    PatBlt(surfaces_.output.Dc(), 0, 0, surfaces_.output.Width(), surfaces_.output.Height(), BLACKNESS);
+    // The scratch surface holds the capture at its own size: a new size
+    // needs a new one, reconnected or not.
+    RebuildScratchSurface();
 }
 
 void CVirtualCameraPin::RefreshWindowRect() {
@@ -119,23 +116,20 @@ void CVirtualCameraPin::RebuildSurfaces() {
     dshow::CAutoLock lock(lock_);
     const VIDEOINFOHEADER* info = mt_.VideoInfo();
     if (!info) return;
-    const BYTE* colours = mt_.pbFormat + sizeof(VIDEOINFOHEADER);
-    const size_t colourBytes = mt_.cbFormat - sizeof(VIDEOINFOHEADER);
+    const PixelFormat format = PixelFormatOfType(mt_);
     const BITMAPINFOHEADER& header = info->bmiHeader;
+    const std::optional<FrameLayout> layout =
+        LayoutOf(format, header.biWidth, header.biHeight < 0 ? -int64_t{header.biHeight} : header.biHeight);
+    if (layout && surfaces_.output.Resize(layout->width, layout->height)) {
+        surfaces_.layout = *layout;
+    } else {
+        surfaces_.output.Release();
+        surfaces_.layout = {};
+    }
+    deliveredFormat_ = FrameFormatOf(surfaces_.layout);
 
-    BYTE* bits = nullptr;
-    size_t bytes = 0;
-    HBITMAP output = CreateFrameBitmap(header, colours, colourBytes, header.biWidth, header.biHeight,
-                                       &bits, &bytes);
-    CaptureSurfaces::Select(surfaces_.output.get(), surfaces_.outputBitmap, output);
-    surfaces_.outputBits = output ? bits : nullptr;
-    surfaces_.outputBytes = output ? bytes : 0;
-
-    ApplyFrameSize(true);
-    caption_.Apply(caption_.Text(), applied_.frameWidth, applied_.frameHeight, surfaces_.output.get());
-
-    SelectObject(surfaces_.output.get(), GetStockObject(NULL_BRUSH));
-    SetStretchBltMode(surfaces_.output.get(), HALFTONE);
+    ApplyFrameSize();
+    caption_.Apply(caption_.Text(), applied_.frameWidth, applied_.frameHeight, surfaces_.output.Dc());
 }
 
 CVirtualCameraPin::ScratchSize CVirtualCameraPin::WantedScratchSize() const {
@@ -145,32 +139,16 @@ CVirtualCameraPin::ScratchSize CVirtualCameraPin::WantedScratchSize() const {
 }
 
 void CVirtualCameraPin::RebuildScratchSurface() {
-    const VIDEOINFOHEADER* info = mt_.VideoInfo();
-    if (!info) return;
+    // The capture keeps its own size while the delivered frame has another;
+    // it is checked whenever the geometry or the format changes, so a
+    // change that newly needs scaling is scaled from its first frame.
     const auto [width, height] = WantedScratchSize();
-    BYTE* bits = nullptr;
-    size_t bytes = 0;
-    HBITMAP scratch = CreateFrameBitmap(info->bmiHeader, mt_.pbFormat + sizeof(VIDEOINFOHEADER),
-                                        mt_.cbFormat - sizeof(VIDEOINFOHEADER), width, height, &bits,
-                                        &bytes);
-    CaptureSurfaces::Select(surfaces_.scratch.get(), surfaces_.scratchBitmap, scratch);
-    surfaces_.scratchWidth = scratch ? width : 0;
-    surfaces_.scratchHeight = scratch ? height : 0;
-    SelectObject(surfaces_.scratch.get(), GetStockObject(NULL_BRUSH));
-}
-
-FrameFormat CVirtualCameraPin::CurrentFrameFormat() const {
-    FrameFormat format;
-    const VIDEOINFOHEADER* info = mt_.VideoInfo();
-    if (!info) return format;
-    format.header = info->bmiHeader;
-    const size_t extra = mt_.cbFormat - sizeof(VIDEOINFOHEADER);
-    const BYTE* after = mt_.pbFormat + sizeof(VIDEOINFOHEADER);
-    if (format.header.biCompression == BI_BITFIELDS && extra >= sizeof(format.masks))
-        memcpy(format.masks, after, sizeof(format.masks));
-    if (format.header.biBitCount == 8)
-        memcpy(format.palette, after, extra < sizeof(format.palette) ? extra : sizeof(format.palette));
-    return format;
+    surfaces_.scaling = surfaces_.output.HasBitmap() &&
+                        (width != surfaces_.output.Width() || height != surfaces_.output.Height());
+    if (!surfaces_.scaling || !surfaces_.scratch.Resize(width, height)) surfaces_.scratch.Release();
+    surfaces_.scaling = surfaces_.scaling && surfaces_.scratch.HasBitmap();
+    // The halved pictures are kept only while there is scaling to do.
+    if (!surfaces_.scaling) std::vector<uint8_t>().swap(surfaces_.scaleScratch);
 }
 
 }  // namespace lumaren

@@ -115,8 +115,9 @@ void CVirtualCameraPin::CopyPreview() {
     const AppliedSettings& a = applied_;
     if (!a.previewDC || !IsPreviewFrame(deliveredFrameCount_, a.previewInterval)) return;
     const POINT at = PreviewOrigin(a.previewRect, a.previewWidth, a.previewHeight);
-    StretchBlt(a.previewDC, at.x, at.y, a.previewWidth, a.previewHeight, surfaces_.output.get(), 0, 0,
-               a.frameWidth, a.frameHeight, SRCCOPY);
+    // The frame as composed at 32 bits, whatever format the sample has.
+    StretchBlt(a.previewDC, at.x, at.y, a.previewWidth, a.previewHeight, surfaces_.output.Dc(), 0, 0,
+               surfaces_.output.Width(), surfaces_.output.Height(), SRCCOPY);
 }
 
 // Twice a second: reading the layout costs about 0.1 ms under Wine. The
@@ -225,7 +226,7 @@ HRESULT CVirtualCameraPin::DoBufferProcessingLoop() {
         }
         {
             dshow::CAutoLock lock(lock_);
-            screenshots_.CheckScreenshotTrigger(sample, applied_.screenshots, CurrentFrameFormat());
+            screenshots_.CheckScreenshotTrigger(sample, applied_.screenshots, deliveredFormat_);
         }
         CopyPreview();
         hr = Deliver(sample);

@@ -66,8 +66,7 @@ HRESULT CVirtualCameraPin::SetMediaType(const dshow::CMediaType* type) {
     if (type != &mt_ && FAILED(mt_.Set(*type))) return E_OUTOFMEMORY;
     const VIDEOINFOHEADER* info = mt_.VideoInfo();
     if (!info) return E_UNEXPECTED;
-    const WORD bits = info->bmiHeader.biBitCount;
-    const HRESULT result = (bits == 8 || bits == 16 || bits == 24 || bits == 32) ? S_OK : E_INVALIDARG;
+    const HRESULT result = PixelFormatOfType(mt_) != PixelFormat::None ? S_OK : E_INVALIDARG;
     RebuildSurfaces();
     return result;
 }
@@ -77,7 +76,7 @@ HRESULT CVirtualCameraPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_
     dshow::CAutoLock lock(lock_);
     const VIDEOINFOHEADER* info = mt_.VideoInfo();
     if (!info) return E_UNEXPECTED;
-    const uint32_t bytes = SampleBytes(info->bmiHeader);
+    const uint32_t bytes = SampleBufferBytes(mt_);
     if (bytes == 0 || bytes > 0x7FFFFFFFu) return E_FAIL;
     // Two buffers at least: a filter that copies into the same allocator
     // (the platform's Smart Tee, which the capture graph builder inserts)

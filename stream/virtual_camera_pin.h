@@ -88,7 +88,9 @@ public:
     const CaptureFrameWindow& FrameWindow() const noexcept { return frameWindow_; }
     const ScreenArea& VirtualScreen() const noexcept { return virtualScreen_; }
     ScreenshotSaver& Screenshots() noexcept { return screenshots_; }
-    HDC OutputSurface() const noexcept { return surfaces_.output.get(); }
+    HDC OutputSurface() const noexcept { return surfaces_.output.Dc(); }
+    // The format and size of the frames delivered since the last connection.
+    const FrameLayout& DeliveredLayout() const noexcept { return surfaces_.layout; }
     int32_t DeliveredFrameCount() const noexcept { return deliveredFrameCount_; }
     REFERENCE_TIME FrameStartTime() const noexcept { return frameStartTime_; }
 
@@ -104,7 +106,7 @@ private:
     void RebuildSurfaces();
     // Frame size and scaling from the connected format, with a scratch
     // surface that fits them.
-    void ApplyFrameSize(bool formatChanged);
+    void ApplyFrameSize();
     struct ScratchSize {
         int32_t width;
         int32_t height;
@@ -116,6 +118,8 @@ private:
     void RefreshWindowRect();
     void PrintCapturedWindow();
     void CaptureWindowPicture(HDC working, POINT& offset, DWORD rop, POINT& origin);
+    // Scales the scratch surface onto the output surface.
+    void ScaleCapture();
     void CopyPreview();
     void CopyFromScreen(HDC working, POINT at, const ScreenArea& area, DWORD rop);
     void WatchDisplayLayout();
@@ -125,7 +129,6 @@ private:
     HRESULT StartRunningPace();
     void EndPacing();
     HRESULT EndWithError(HRESULT result, bool usingPin);
-    FrameFormat CurrentFrameFormat() const;
 
     CVirtualCameraFilter* const filter_;
     // The type the settings ask for; mt_ is the connected one while connected.
@@ -145,6 +148,7 @@ private:
     Caption caption_;
     CaptureFrameWindow frameWindow_;
     ScreenshotSaver screenshots_;
+    FrameFormat deliveredFormat_{};  // what screenshots of delivered frames hold
     std::optional<HeldFormat> heldFormat_;
 
     Microsoft::WRL::ComPtr<IReferenceClock> clock_;  // the stream thread's, for one loop

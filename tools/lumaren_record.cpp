@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <iterator>
 #include <string>
 #include <vector>
 #include <wrl/client.h>
@@ -220,31 +221,33 @@ HRESULT Create(REFCLSID clsid, ComPtr<IBaseFilter>& filter) {
                             reinterpret_cast<void**>(filter.GetAddressOf()));
 }
 
-// Connects the pin with its current format at another depth: the pin's
-// own list offers 24 bits first, and hosts that want another depth name
-// the whole type when they connect.
-HRESULT ConnectAtDepth(IGraphBuilder* graph, IPin* output, IPin* input, int bits) {
-    ComPtr<IAMStreamConfig> config;
-    HRESULT hr = output->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(config.GetAddressOf()));
+// The subtype of a --format name; GUID_NULL for none.
+GUID FormatSubtype(const std::wstring& name) {
+    // FOURCC 'I420' on the media subtype base; not among mingw-w64's GUIDs.
+    static const GUID kI420 = {0x30323449, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+    const GUID subtypes[] = {MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB565, MEDIASUBTYPE_RGB555, MEDIASUBTYPE_RGB8,
+                             MEDIASUBTYPE_RGB32, MEDIASUBTYPE_YUY2,   MEDIASUBTYPE_NV12,   kI420};
+    for (size_t i = 0; i < std::size(subtypes); ++i)
+        if (name == lumaren_tools::kRecordFormats[i]) return subtypes[i];
+    return GUID_NULL;
+}
+
+// Connects the pin in one subtype, with the type it offers in it, as hosts
+// that want another than its first choice do.
+HRESULT ConnectInSubtype(IGraphBuilder* graph, IPin* output, IPin* input, const GUID& subtype) {
+    ComPtr<IEnumMediaTypes> offers;
+    HRESULT hr = output->EnumMediaTypes(offers.GetAddressOf());
     if (FAILED(hr)) return hr;
-    AM_MEDIA_TYPE* type = nullptr;
-    if (FAILED(hr = config->GetFormat(&type))) return hr;
-    if (type->pbFormat && type->cbFormat >= sizeof(VIDEOINFOHEADER)) {
-        BITMAPINFOHEADER& header = reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat)->bmiHeader;
-        header.biBitCount = static_cast<WORD>(bits);
-        header.biCompression = BI_RGB;
-        header.biClrUsed = 0;
-        header.biSizeImage = static_cast<DWORD>(((header.biWidth * bits + 31) / 32) * 4 * std::labs(header.biHeight));
-        type->subtype = bits == 32 ? MEDIASUBTYPE_RGB32 : MEDIASUBTYPE_RGB24;
-        type->lSampleSize = header.biSizeImage;
-        hr = graph->ConnectDirect(output, input, type);
-    } else {
-        hr = E_UNEXPECTED;
+    AM_MEDIA_TYPE* offered = nullptr;
+    while (offers->Next(1, &offered, nullptr) == S_OK) {
+        const bool match = offered->subtype == subtype;
+        if (match) hr = graph->ConnectDirect(output, input, offered);
+        CoTaskMemFree(offered->pbFormat);
+        if (offered->pUnk) offered->pUnk->Release();
+        CoTaskMemFree(offered);
+        if (match) return hr;
     }
-    CoTaskMemFree(type->pbFormat);
-    if (type->pUnk) type->pUnk->Release();
-    CoTaskMemFree(type);
-    return hr;
+    return VFW_E_NO_ACCEPTABLE_TYPES;
 }
 
 // A graph of the capture filter and a Sample Grabber that sees every frame.
@@ -254,7 +257,7 @@ struct RecordingGraph {
     ComPtr<IBaseFilter> grabberFilter;
     ComPtr<ISampleGrabber> grabber;
 
-    HRESULT Start(IBaseFilter* source, FrameSink* sink, int bits) {
+    HRESULT Start(IBaseFilter* source, FrameSink* sink, const std::wstring& format) {
         HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                       reinterpret_cast<void**>(graph.GetAddressOf()));
         if (FAILED(hr) || FAILED(hr = Create(kSampleGrabber, grabberFilter))) return hr;
@@ -266,7 +269,7 @@ struct RecordingGraph {
         const ComPtr<IPin> output = FirstPin(source, PINDIR_OUTPUT);
         const ComPtr<IPin> input = FirstPin(grabberFilter.Get(), PINDIR_INPUT);
         if (!output || !input) return E_UNEXPECTED;
-        if (bits) return ConnectAtDepth(graph.Get(), output.Get(), input.Get(), bits);
+        if (!format.empty()) return ConnectInSubtype(graph.Get(), output.Get(), input.Get(), FormatSubtype(format));
         return graph->ConnectDirect(output.Get(), input.Get(), nullptr);
     }
 
@@ -389,7 +392,7 @@ HRESULT RecordWithPlatformMux(IBaseFilter* filter, const Options& o, const std::
                               Ending* ending) {
     RecordingGraph g;
     FrameSink sink;
-    HRESULT hr = g.Start(filter, &sink, o.bits);
+    HRESULT hr = g.Start(filter, &sink, o.format);
     if (FAILED(hr)) return hr;
     ComPtr<IBaseFilter> mux, writer;
     if (FAILED(hr = Create(CLSID_AviDest, mux)) || FAILED(hr = Create(CLSID_FileWriter, writer))) return hr;
@@ -418,7 +421,7 @@ HRESULT RecordWithOwnWriter(IBaseFilter* filter, const Options& o, const std::ws
                             Ending* ending) {
     RecordingGraph g;
     FrameSink sink;
-    HRESULT hr = g.Start(filter, &sink, o.bits);
+    HRESULT hr = g.Start(filter, &sink, o.format);
     if (FAILED(hr)) return hr;
     ComPtr<IBaseFilter> renderer;
     const CLSID nullRenderer = {0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};

@@ -45,6 +45,9 @@ std::optional<std::vector<long>> WholeIntegers(const std::wstring& text, wchar_t
     return values;
 }
 
+const wchar_t* const kRecordFormats[8] = {L"rgb24", L"rgb565", L"rgb555", L"rgb8",
+                                           L"rgb32", L"yuy2",   L"nv12",   L"i420"};
+
 std::wstring RecordUsage() {
     return L"usage: lumaren-record [options]\n"
            L"  --mode screen|region|window|windowarea|mouse   what to capture (screen)\n"
@@ -52,7 +55,9 @@ std::wstring RecordUsage() {
            L"  --window TEXT                                   part of the title of the window to capture\n"
            L"  --size WIDTHxHEIGHT                             size of the video (640x480)\n"
            L"  --fps RATE                                      frames per second (25)\n"
-           L"  --bits 24|32                                    bits per pixel (the filter's first choice)\n"
+           L"  --format rgb24|rgb565|rgb555|rgb8|rgb32|yuy2|nv12|i420\n"
+           L"                                                  the frames' format (the filter's first choice)\n"
+           L"  --bits 24|32                                    the same as --format rgb24 or rgb32\n"
            L"  --seconds SECONDS                               how long to record (5); 0: until Ctrl-C\n"
            L"                                                  (--duration is the same)\n"
            L"  --output FILE                                   the AVI file (capture.avi)\n"
@@ -84,7 +89,7 @@ ParsedCommandLine ParseRecordCommandLine(const std::vector<std::wstring>& argume
             continue;
         }
         static const wchar_t* const kWithValue[] = {L"--mode",   L"--region", L"--window",  L"--size",
-                                                    L"--fps",    L"--bits",   L"--seconds", L"--duration",
+                                                    L"--fps",    L"--bits",   L"--format", L"--seconds", L"--duration",
                                                     L"--output", L"--writer", L"--screenshot", L"--caption"};
         bool known = false;
         for (const wchar_t* option : kWithValue) known = known || name == option;
@@ -124,7 +129,12 @@ ParsedCommandLine ParseRecordCommandLine(const std::vector<std::wstring>& argume
         } else if (name == L"--bits") {
             const auto bits = WholeInteger(v);
             if (!bits || (*bits != 24 && *bits != 32)) return fail(L"'" + v + L"' bits are not offered (24 or 32)");
-            o.bits = static_cast<int>(*bits);
+            o.format = *bits == 32 ? L"rgb32" : L"rgb24";
+        } else if (name == L"--format") {
+            bool listed = false;
+            for (const wchar_t* format : kRecordFormats) listed = listed || v == format;
+            if (!listed) return fail(L"'" + v + L"' is no format the filter offers");
+            o.format = v;
         } else if (name == L"--seconds" || name == L"--duration") {
             const auto seconds = WholeNumber(v);
             if (!seconds || !(*seconds >= 0.0 && *seconds <= 24 * 3600.0))

@@ -21,7 +21,9 @@ struct RecordOptions {
     std::wstring window;
     LONG outputWidth = 640, outputHeight = 480;
     float fps = 25.0f;
-    int bits = 0;            // 0: the filter's first choice
+    // The frames' format by --format's name ("rgb24", "nv12", ...); empty:
+    // the filter's first choice.
+    std::wstring format;
     double seconds = 5.0;    // 0: until Ctrl-C
     std::wstring output = L"capture.avi";
     std::wstring caption;
@@ -39,6 +41,9 @@ struct ParsedCommandLine {
 ParsedCommandLine ParseRecordCommandLine(const std::vector<std::wstring>& arguments);
 
 std::wstring RecordUsage();
+
+// The names --format takes, in the order the filter offers them.
+extern const wchar_t* const kRecordFormats[8];
 
 // The whole text as a number of that kind, or nothing.
 std::optional<long> WholeInteger(const std::wstring& text);

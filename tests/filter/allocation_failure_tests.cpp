@@ -3,8 +3,8 @@
 // must return E_OUTOFMEMORY and leave the filter exactly as it was, and the
 // same call must then succeed.
 //
-// This program replaces the global operator new. The failure is armed for
-// the calling thread only, right around the call under test.
+// The failure is armed for the calling thread only, right around the call
+// under test (tests/support/failing_allocations).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,34 +17,11 @@
 #include "directshow/unknown.h"
 #include "filter/stored_settings.h"
 #include "server/class_table.h"
+#include "tests/support/failing_allocations.h"
 #include "tests/support/filter_helpers.h"
 #include "tests/support/module_helpers.h"
 #include "tests/support/test_windows.h"
 
-namespace {
-
-// The number of allocations of this thread that still succeed before one
-// fails; negative: none fails.
-thread_local long allocationsBeforeFailure = -1;
-thread_local bool allocationFailed = false;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (allocationsBeforeFailure >= 0 && allocationsBeforeFailure-- == 0) {
-        allocationFailed = true;
-        throw std::bad_alloc();
-    }
-    if (void* block = std::malloc(size ? size : 1)) return block;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-// The blocks come from malloc above.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 

@@ -161,10 +161,16 @@ TEST_F(StreamingSoak, AMinuteAtThirtyFramesWhileEightThreadsCallAtRandom) {
     EXPECT_FALSE(f.Pin().RunTimeError());
     EXPECT_GT(FilesIn(folder), 0) << "screenshots were written";
 
-    // The overlays and masks the threads left are the host's; without them
-    // and with the stream stopped the filter holds what it held before.
+    // The overlays, masks and geometry the threads left are the host's (the
+    // surfaces follow the capture's size); without them and with the stream
+    // stopped the filter holds what it held before.
     f.video->ClearOverlays();
     f.area->ClearMaskRects();
+    f.area->SetCaptureAreaSource(0);
+    f.video->SetKeepAspectRatio(VARIANT_TRUE);
+    f.area->SetCropRectEnabled(VARIANT_FALSE);
+    Region(0, 0, 640, 480);
+    Output(640, 480);
     g.Stop();
     PumpMessages(300);
     ASSERT_TRUE(SUCCEEDED(g.control->Run()));

@@ -53,7 +53,13 @@ for format in bgr24 rgb555le rgb8 bgr0; do
   [ "$format" = rgb555le ] && expected=22
   [ "$count" -eq "$expected" ] || fail "$count lines of $format with '$range', not $expected"
 done
-[ "$(printf '%s\n' "$options" | grep -c 'pixel_format=')" -eq 55 ] || fail "not 55 capabilities listed"
+# The YUV subtypes from their smallest step: YUY2 pairs pixels, 4:2:0 is 2 x 2.
+for entry in "yuyv422 2x1" "nv12 2x2" "yuv420p 2x2"; do
+  set -- $entry
+  count=$(printf '%s\n' "$options" | grep -c "pixel_format=$1  min s=$2 fps=0.2 max s=16384x16384 fps=120\$")
+  [ "$count" -eq 11 ] || fail "$count lines of $1 from $2, not 11"
+done
+[ "$(printf '%s\n' "$options" | grep -c 'pixel_format=')" -eq 88 ] || fail "not 88 capabilities listed"
 
 # --- Recordings at the format asked for ---
 # Frames as they came (no duplicates or drops to a constant rate), so that
@@ -91,13 +97,27 @@ record 1280x720 30 bgr24 2 "Z:$nut" || fail "ffmpeg at 1280x720, 30 fps, bgr24 e
 check_probe "$(probe "$nut")" 1280 720 bgr24 60 "1280x720 at 30 fps, bgr24" 30
 # The picture: the whole screen scaled to 1280 x 720, a quadrant each.
 pixel() {
-  ffmpeg -v error -i "$nut" -vf "select=eq(n\,30),crop=1:1:$1:$2" -frames:v 1 -f rawvideo -pix_fmt rgb24 - |
+  ffmpeg -v error -i "$nut" -vf "select=eq(n\,30),format=rgb24,crop=1:1:$1:$2" -frames:v 1 -f rawvideo -pix_fmt rgb24 - |
     od -An -tu1 | tr -s ' ' | sed 's/^ //'
 }
 for point in "320 180 220 30 40" "960 180 20 200 60" "320 540 30 50 210" "960 540 230 210 20"; do
   set -- $point
   got=$(pixel "$1" "$2")
   [ "$got" = "$3 $4 $5" ] || fail "pixel ($1, $2) is '$got', not '$3 $4 $5'"
+done
+
+# NV12, as video chat programs take it: size, format, rate and colours.
+nut="$work/ffmpeg-nv12.nut"
+rm -f "$nut"
+record 1280x720 30 nv12 2 "Z:$nut" || fail "ffmpeg at 1280x720, 30 fps, nv12 exited with $?"
+check_probe "$(probe "$nut")" 1280 720 nv12 60 "1280x720 at 30 fps, nv12" 30
+for point in "320 180 220 30 40" "960 180 20 200 60" "320 540 30 50 210" "960 540 230 210 20"; do
+  set -- $point
+  got=$(pixel "$1" "$2")
+  # BT.601 in limited range there and back: within a few levels.
+  awk -v got="$got" -v want="$3 $4 $5" 'BEGIN { split(got, g); split(want, w);
+      for (i = 1; i <= 3; i++) if (g[i] - w[i] > 6 || w[i] - g[i] > 6) exit 1 }' ||
+    fail "NV12 pixel ($1, $2) is '$got', not near '$3 $4 $5'"
 done
 
 # 1080p at 60 fps in 32 bits: a gigabyte of frames, read through a pipe.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "directshow/base_filter.h"
@@ -100,13 +101,24 @@ TEST_P(HostFormats, AreDeliveredExactly) {
     EXPECT_EQ(info.bmiHeader.biWidth, c.width);
     EXPECT_EQ(info.bmiHeader.biHeight, c.height);
     EXPECT_EQ(info.AvgTimePerFrame, c.period);
-    const uint32_t bytes = lumaren::FrameBytes(c.width, c.height, info.bmiHeader.biBitCount).value();
+    const bool yuv = c.subtype == MEDIASUBTYPE_YUY2 || c.subtype == MEDIASUBTYPE_NV12 ||
+                     c.subtype == lumaren::MEDIASUBTYPE_I420;
+    const YuvLayout layout = c.subtype == MEDIASUBTYPE_YUY2   ? YuvLayout::Yuy2
+                             : c.subtype == MEDIASUBTYPE_NV12 ? YuvLayout::Nv12
+                                                              : YuvLayout::I420;
+    const uint32_t bytes = yuv ? static_cast<uint32_t>(YuvFrameBytes(layout, c.width, c.height))
+                               : lumaren::FrameBytes(c.width, c.height, info.bmiHeader.biBitCount).value();
     EXPECT_EQ(info.bmiHeader.biSizeImage, bytes);
 
     const GrabbedSample frame = Frame();
     EXPECT_EQ(frame.data.size(), bytes);
-    // The 8-bit type has an empty colour table: its picture is not checked.
-    if (c.subtype != MEDIASUBTYPE_RGB8) {
+    if (yuv) {
+        for (const auto& [x, y, colour] : {std::tuple{c.width / 4, c.height / 4, kRed},
+                                           std::tuple{c.width * 3 / 4, c.height * 3 / 4, kYellow}}) {
+            const Yuv got = FrameYuv(frame.data, layout, c.width, c.height, x, y);
+            EXPECT_TRUE(Near(got, Bt601(colour), 3)) << x << "," << y << ": " << got.y << "/" << got.u << "/" << got.v;
+        }
+    } else if (c.subtype != MEDIASUBTYPE_RGB8) {  // 8-bit frames are read through their palette elsewhere
         const struct {
             int x, y;
             COLORREF colour;
@@ -139,7 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"Rgb565At800x600And15", MEDIASUBTYPE_RGB565, 800, 600, 666666, 15.0},
                       FormatCase{"Rgb555At320x240And120", MEDIASUBTYPE_RGB555, 320, 240, 83333, 120.0},
                       FormatCase{"Rgb8At640x480And25", MEDIASUBTYPE_RGB8, 640, 480, 400000, 25.0},
-                      FormatCase{"Rgb24At960x540And60", MEDIASUBTYPE_RGB24, 960, 540, 166666, 60.0}),
+                      FormatCase{"Rgb24At960x540And60", MEDIASUBTYPE_RGB24, 960, 540, 166666, 60.0},
+                      FormatCase{"Yuy2At1280x720And30", MEDIASUBTYPE_YUY2, 1280, 720, 333333, 30.0},
+                      FormatCase{"Nv12At640x360And60", MEDIASUBTYPE_NV12, 640, 360, 166666, 60.0},
+                      FormatCase{"I420At800x600And25", lumaren::MEDIASUBTYPE_I420, 800, 600, 400000, 25.0}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Negotiation, AChangedFormatReconnectsAStoppedPin) {
@@ -202,7 +217,7 @@ TEST_F(Negotiation, AFormatTheConnectedFilterRefusesChangesNothing) {
     dshow::CMediaType wanted = HostType(config.Get(), MEDIASUBTYPE_RGB32, 1280, 720, 333333);
     EXPECT_EQ(config->SetFormat(&wanted), VFW_E_INVALIDMEDIATYPE);
     ExpectUnchanged(Connected(), f);
-    EXPECT_EQ(Offers(pin.Get()).size(), 6u) << "the pin's own offers";
+    EXPECT_EQ(Offers(pin.Get()).size(), 9u) << "the pin's own offers";
 
     ASSERT_TRUE(SUCCEEDED(g.control->Run()));
     EXPECT_EQ(Frame(1).data.size(), 640u * 480 * 3);

@@ -1,8 +1,11 @@
 // The numbers of the pin's formats, and the per-frame placement arithmetic.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "stream/frame_geometry.h"
 #include "stream/output_format.h"
+#include "stream/output_subtypes.h"
 
 namespace {
 
@@ -64,6 +67,9 @@ TEST(OutputFormat, OfferedTypesByPosition) {
         {0, MEDIASUBTYPE_RGB24, 24, BI_RGB, 921600},       {1, MEDIASUBTYPE_RGB24, 24, BI_RGB, 921600},
         {2, MEDIASUBTYPE_RGB565, 16, BI_BITFIELDS, 614400}, {3, MEDIASUBTYPE_RGB555, 16, BI_BITFIELDS, 614400},
         {4, MEDIASUBTYPE_RGB8, 8, BI_RGB, 307200},        {5, MEDIASUBTYPE_RGB32, 32, BI_RGB, 1228800},
+        {6, MEDIASUBTYPE_YUY2, 16, MAKEFOURCC('Y', 'U', 'Y', '2'), 614400},
+        {7, MEDIASUBTYPE_NV12, 12, MAKEFOURCC('N', 'V', '1', '2'), 460800},
+        {8, MEDIASUBTYPE_I420, 12, MAKEFOURCC('I', '4', '2', '0'), 460800},
     };
     for (const auto& c : cases) {
         dshow::CMediaType type;
@@ -78,19 +84,36 @@ TEST(OutputFormat, OfferedTypesByPosition) {
         EXPECT_EQ(info->bmiHeader.biBitCount, c.bits);
         EXPECT_EQ(info->bmiHeader.biCompression, c.compression);
         EXPECT_EQ(info->bmiHeader.biSizeImage, static_cast<DWORD>(c.sampleSize));
-        EXPECT_EQ(info->bmiHeader.biHeight, 480) << "bottom-up";
+        EXPECT_EQ(info->bmiHeader.biHeight, 480) << "bottom-up RGB; YUV is top-down with a positive height";
         EXPECT_EQ(info->AvgTimePerFrame, 400000);
         EXPECT_EQ(info->dwBitRate, 0u);
-        EXPECT_EQ(dshow::GetBitmapSubtype(info->bmiHeader, info->dwBitMasks), c.subtype);
+        if (c.compression == BI_RGB || c.compression == BI_BITFIELDS) {
+            EXPECT_EQ(dshow::GetBitmapSubtype(info->bmiHeader, info->dwBitMasks), c.subtype);
+        }
     }
     dshow::CMediaType zero, one;
     BuildOfferedMediaType(0, 640, 480, 400000, &zero);
     BuildOfferedMediaType(1, 640, 480, 400000, &one);
     EXPECT_TRUE(dshow::MediaTypesEqual(zero, one));
     dshow::CMediaType beyond;
-    EXPECT_EQ(BuildOfferedMediaType(6, 640, 480, 400000, &beyond), VFW_S_NO_MORE_ITEMS);
+    EXPECT_EQ(BuildOfferedMediaType(9, 640, 480, 400000, &beyond), VFW_S_NO_MORE_ITEMS);
     EXPECT_EQ(BuildOfferedMediaType(-1, 640, 480, 400000, &beyond), E_INVALIDARG);
     EXPECT_EQ(BuildOfferedMediaType(0, 640, 480, 400000, nullptr), E_POINTER);
+}
+
+TEST(OutputFormat, TheEightBitTypeCarriesThePalette) {
+    dshow::CMediaType type;
+    ASSERT_EQ(BuildOfferedMediaType(4, 640, 480, 400000, &type), S_OK);
+    const auto* info = reinterpret_cast<const VIDEOINFO*>(type.pbFormat);
+    EXPECT_EQ(info->bmiHeader.biClrUsed, 256u);
+    const RGBQUAD& red = info->bmiColors[5 * 36];
+    EXPECT_EQ(RGB(red.rgbRed, red.rgbGreen, red.rgbBlue), RGB(255, 0, 0));
+    const RGBQUAD& white = info->bmiColors[215];
+    EXPECT_EQ(RGB(white.rgbRed, white.rgbGreen, white.rgbBlue), RGB(255, 255, 255));
+    int black = 0;
+    for (int i = 0; i < 256; ++i)
+        black += info->bmiColors[i].rgbRed == 0 && info->bmiColors[i].rgbGreen == 0 && info->bmiColors[i].rgbBlue == 0;
+    EXPECT_EQ(black, 1) << "one black entry, not an empty table";
 }
 
 TEST(OutputFormat, CheckedTypes) {
@@ -114,9 +137,28 @@ TEST(OutputFormat, CheckedTypes) {
     variable.bFixedSizeSamples = FALSE;
     EXPECT_EQ(CheckOutputMediaType(variable, 640, 480), E_INVALIDARG);
 
-    dshow::CMediaType yuv = offered(0);
-    yuv.subtype = MEDIASUBTYPE_YUY2;
-    EXPECT_EQ(CheckOutputMediaType(yuv, 640, 480), E_INVALIDARG);
+    for (int position = 6; position < 9; ++position)
+        EXPECT_EQ(CheckOutputMediaType(offered(position), 640, 480), S_OK) << position;
+    // Sizes of half chroma samples are neither offered nor accepted in YUV.
+    for (const auto& [w, h, count] : {std::tuple{641, 480, 6}, std::tuple{640, 481, 7}, std::tuple{641, 481, 6}}) {
+        int offers = 0;
+        dshow::CMediaType each;
+        while (BuildOfferedMediaType(offers, w, h, 400000, &each) == S_OK) {
+            EXPECT_EQ(CheckOutputMediaType(each, w, h), S_OK) << w << "x" << h << " at " << offers;
+            ++offers;
+        }
+        EXPECT_EQ(offers, count) << w << "x" << h;
+        dshow::CMediaType i420;
+        ASSERT_EQ(BuildVideoType(*OutputSubtypeOf(PixelFormat::I420), w, h, 400000, &i420), S_OK);
+        EXPECT_EQ(CheckOutputMediaType(i420, w, h), E_INVALIDARG) << w << "x" << h;
+    }
+    dshow::CMediaType yuy2;
+    ASSERT_EQ(BuildVideoType(*OutputSubtypeOf(PixelFormat::Yuy2), 640, 481, 400000, &yuy2), S_OK);
+    EXPECT_EQ(CheckOutputMediaType(yuy2, 640, 481), S_OK) << "YUY2 pairs pixels in rows only";
+
+    dshow::CMediaType uyvy = offered(6);
+    uyvy.subtype = MEDIASUBTYPE_UYVY;
+    EXPECT_EQ(CheckOutputMediaType(uyvy, 640, 480), E_INVALIDARG) << "a YUV layout the pin does not write";
 
     dshow::CMediaType audio = offered(0);
     audio.majortype = MEDIATYPE_Audio;

@@ -34,10 +34,11 @@ protected:
 
 const VIDEOINFOHEADER& Info(const AM_MEDIA_TYPE& type) { return VideoHeader(type); }
 
-TEST_F(PinInterfaces, OffersSixTypes) {
+TEST_F(PinInterfaces, OffersTheRgbTypesThenTheYuvOnes) {
     const std::vector<dshow::CMediaType> offers = Offers(pin.Get());
     const GUID expected[] = {MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB565, MEDIASUBTYPE_RGB555,
-                             MEDIASUBTYPE_RGB8,  MEDIASUBTYPE_RGB32};
+                             MEDIASUBTYPE_RGB8,  MEDIASUBTYPE_RGB32, MEDIASUBTYPE_YUY2,   MEDIASUBTYPE_NV12,
+                             lumaren::MEDIASUBTYPE_I420};
     ASSERT_EQ(offers.size(), std::size(expected));
     for (size_t i = 0; i < offers.size(); ++i) {
         EXPECT_EQ(offers[i].subtype, expected[i]) << i;
@@ -72,7 +73,7 @@ TEST_F(PinInterfaces, ReportsACapturePin) {
 TEST_F(PinInterfaces, StreamCapsListEverySubtypeAtEverySize) {
     int count = 0, size = 0;
     ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
-    EXPECT_EQ(count, 5 * 11) << "five subtypes at 640 x 480 and the ten other common sizes (the screen's is one)";
+    EXPECT_EQ(count, 8 * 11) << "eight subtypes at 640 x 480 and the ten other common sizes (the screen's is one)";
     EXPECT_EQ(size, 128);
     std::set<GUID, bool (*)(const GUID&, const GUID&)> subtypes(
         [](const GUID& a, const GUID& b) { return memcmp(&a, &b, sizeof(GUID)) < 0; });
@@ -94,7 +95,7 @@ TEST_F(PinInterfaces, StreamCapsListEverySubtypeAtEverySize) {
         }
         dshow::DeleteMediaType(type);
     }
-    EXPECT_EQ(subtypes.size(), 5u);
+    EXPECT_EQ(subtypes.size(), 8u);
     for (const dshow::CMediaType& offer : Offers(pin.Get()))
         EXPECT_EQ(subtypes.count(offer.subtype), 1u) << "every offered subtype has entries";
 
@@ -117,7 +118,7 @@ TEST_F(PinInterfaces, StreamCapsListEverySubtypeAtEverySize) {
     ASSERT_EQ(f.video->SetOutputWidth(1366), S_OK);
     ASSERT_EQ(f.video->SetOutputHeight(768), S_OK);
     ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
-    EXPECT_EQ(count, 5 * 12) << "a new current size joins the list";
+    EXPECT_EQ(count, 8 * 12) << "a new current size joins the list (even, so for YUV too)";
     ASSERT_EQ(config->GetStreamCaps(12, &first, reinterpret_cast<BYTE*>(&caps)), S_OK);
     EXPECT_EQ(first->subtype, MEDIASUBTYPE_RGB565);
     EXPECT_EQ(Info(*first).bmiHeader.biWidth, 1366) << "each subtype's list starts at the current size";
@@ -191,7 +192,7 @@ TEST_F(PinInterfaces, SetFormatBecomesTheOutputAndTheOnlyOffer) {
     // Back to the filter's own choice: the rate the host set goes back; the
     // size, changed since, stays.
     ASSERT_EQ(config->SetFormat(nullptr), S_OK);
-    EXPECT_EQ(Offers(pin.Get()).size(), 6u);
+    EXPECT_EQ(Offers(pin.Get()).size(), 9u);
     f.video->GetOutputWidth(&width);
     f.video->GetFPS(&fps);
     EXPECT_EQ(width, 800);
@@ -297,7 +298,7 @@ TEST_F(PinInterfaces, FrameCopyNeverPassesTheSampleOrTheBitmap) {
     ASSERT_EQ(f.Pin().FillBuffer(&longer), S_OK);
     for (size_t i = 921600; i < longer.Memory().size(); ++i)
         ASSERT_EQ(longer.Memory()[i], 0xAB) << "no more than the bitmap holds, at " << i;
-    EXPECT_EQ(longer.GetActualDataLength(), 921600 + 5000) << "the data length is left as it was";
+    EXPECT_EQ(longer.GetActualDataLength(), 921600) << "the data length is the frame's";
     EXPECT_TRUE(longer.SyncPoint());
     EXPECT_EQ(longer.Stop() - longer.Start(), 417101);
 

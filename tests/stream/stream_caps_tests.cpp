@@ -8,6 +8,7 @@
 
 #include "filter/stored_settings.h"
 #include "stream/output_format.h"
+#include "stream/output_subtypes.h"
 #include "stream/stream_caps.h"
 
 namespace {
@@ -30,14 +31,20 @@ const OutputSubtype& Row(const GUID& subtype) {
 
 TEST(OutputSubtypes, OfferedInTheirOrderWithTheFirstTwice) {
     const GUID offered[] = {MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB565, MEDIASUBTYPE_RGB555,
-                            MEDIASUBTYPE_RGB8,  MEDIASUBTYPE_RGB32};
-    for (int position = 0; position < 6; ++position) {
-        ASSERT_NE(OfferedSubtype(position), nullptr) << position;
-        EXPECT_EQ(OfferedSubtype(position)->subtype, offered[position]) << position;
+                            MEDIASUBTYPE_RGB8,  MEDIASUBTYPE_RGB32, MEDIASUBTYPE_YUY2,   MEDIASUBTYPE_NV12,
+                            MEDIASUBTYPE_I420};
+    for (int position = 0; position < 9; ++position) {
+        ASSERT_NE(OfferedSubtype(position, 640, 480), nullptr) << position;
+        EXPECT_EQ(OfferedSubtype(position, 640, 480)->subtype, offered[position]) << position;
     }
-    EXPECT_EQ(OfferedSubtype(6), nullptr);
-    EXPECT_EQ(OfferedSubtype(-1), nullptr);
-    EXPECT_EQ(FindOutputSubtype(MEDIASUBTYPE_YUY2), nullptr);
+    EXPECT_EQ(OfferedSubtype(9, 640, 480), nullptr);
+    EXPECT_EQ(OfferedSubtype(-1, 640, 480), nullptr);
+    // Sizes with half chroma samples leave out the subtypes that subsample.
+    EXPECT_EQ(OfferedSubtype(6, 640, 481)->subtype, MEDIASUBTYPE_YUY2) << "YUY2 pairs pixels in rows only";
+    EXPECT_EQ(OfferedSubtype(7, 640, 481), nullptr);
+    EXPECT_EQ(OfferedSubtype(5, 641, 480)->subtype, MEDIASUBTYPE_RGB32);
+    EXPECT_EQ(OfferedSubtype(6, 641, 480), nullptr);
+    EXPECT_EQ(FindOutputSubtype(MEDIASUBTYPE_UYVY), nullptr);
     EXPECT_EQ(FindOutputSubtype(GUID_NULL), nullptr);
     for (const OutputSubtype& row : OutputSubtypes()) {
         EXPECT_EQ(FindOutputSubtype(row.subtype), &row);
@@ -60,6 +67,10 @@ TEST(OutputSubtypes, RowsDescribeTheirHeaders) {
         {MEDIASUBTYPE_RGB555, 16, BI_BITFIELDS, 0x7C00, 0, 1284 * 480},
         {MEDIASUBTYPE_RGB8, 8, BI_RGB, 0, 256, 644 * 480},
         {MEDIASUBTYPE_RGB32, 32, BI_RGB, 0, 0, 2564 * 480},
+        // Tight rows, chroma of the odd column its own.
+        {MEDIASUBTYPE_YUY2, 16, MAKEFOURCC('Y', 'U', 'Y', '2'), 0, 0, 1284 * 480},
+        {MEDIASUBTYPE_NV12, 12, MAKEFOURCC('N', 'V', '1', '2'), 0, 0, 641 * 480 + 642 * 240},
+        {MEDIASUBTYPE_I420, 12, MAKEFOURCC('I', '4', '2', '0'), 0, 0, 641 * 480 + 2 * 321 * 240},
     };
     for (const auto& c : cases) {
         const OutputSubtype& row = Row(c.subtype);
@@ -113,14 +124,22 @@ TEST(StreamCaps, SizesPerSubtype) {
             const CapabilitySizes list = CapabilitySizesFor(row, c.current, c.screen);
             const std::vector<FrameSize> got(list.sizes.begin(),
                                              list.sizes.begin() + static_cast<ptrdiff_t>(list.count));
-            EXPECT_EQ(Shown(got), Shown(c.expected)) << c.name << ", " << row.bitCount << " bits";
+            // The YUV subtypes leave out what their steps do not fit.
+            std::vector<FrameSize> expected;
+            for (const FrameSize size : c.expected)
+                if (size.width % row.widthStep == 0 && size.height % row.heightStep == 0) expected.push_back(size);
+            EXPECT_EQ(Shown(got), Shown(expected)) << c.name << ", " << row.bitCount << " bits";
         }
     }
 }
 
 TEST(StreamCaps, ASubtypesStepsBoundWhatIsTakenAndListed) {
-    // A row of a subtype whose frames need even sizes, as 4:2:0 ones do.
-    const OutputSubtype even{MEDIASUBTYPE_NV12, 12, MAKEFOURCC('N', 'V', '1', '2'), {0, 0, 0}, 0, FrameBytes, 2, 2};
+    // Frames of 4:2:0 subtypes need even sizes.
+    const OutputSubtype& even = Row(MEDIASUBTYPE_NV12);
+    EXPECT_EQ(Row(MEDIASUBTYPE_I420).widthStep, 2);
+    EXPECT_EQ(Row(MEDIASUBTYPE_I420).heightStep, 2);
+    EXPECT_EQ(Row(MEDIASUBTYPE_YUY2).widthStep, 2);
+    EXPECT_EQ(Row(MEDIASUBTYPE_YUY2).heightStep, 1);
     const struct {
         int64_t width, height;
         bool taken;
@@ -219,6 +238,10 @@ TEST(StreamCaps, HostFormatsInsideTheRangesAreTaken) {
         {"the smallest size", MEDIASUBTYPE_RGB24, 1, 1, 333333},
         {"the largest size", MEDIASUBTYPE_RGB32, 16384, 16384, 333333},
         {"a size of no list", MEDIASUBTYPE_RGB24, 1366, 767, 400000},
+        {"YUY2 1280x720 at 30", MEDIASUBTYPE_YUY2, 1280, 720, 333333},
+        {"YUY2 of an odd height", MEDIASUBTYPE_YUY2, 640, 481, 333333},
+        {"NV12 1920x1080 at 60", MEDIASUBTYPE_NV12, 1920, 1080, 166666},
+        {"the smallest I420", MEDIASUBTYPE_I420, 2, 2, 333333},
     };
     for (const auto& c : cases) {
         dshow::CMediaType type = CapsType(c.subtype, c.width, c.height, c.period);
@@ -275,6 +298,15 @@ TEST(StreamCaps, HostFormatsOutsideAreRefused) {
          [](dshow::CMediaType& t) { t.cbFormat = sizeof(VIDEOINFOHEADER); }, E_INVALIDARG},
         {"a short format block", MEDIASUBTYPE_RGB24, [](dshow::CMediaType& t) { t.cbFormat = sizeof(BITMAPINFOHEADER); },
          E_INVALIDARG},
+        {"YUY2 as given", MEDIASUBTYPE_YUY2, [](dshow::CMediaType&) {}, S_OK},
+        {"YUY2 of an odd width", MEDIASUBTYPE_YUY2, [](dshow::CMediaType& t) { Info(t).bmiHeader.biWidth = 1279; },
+         VFW_E_INVALIDMEDIATYPE},
+        {"NV12 of an odd height", MEDIASUBTYPE_NV12, [](dshow::CMediaType& t) { Info(t).bmiHeader.biHeight = 719; },
+         VFW_E_INVALIDMEDIATYPE},
+        {"I420 with the compression of RGB", MEDIASUBTYPE_I420,
+         [](dshow::CMediaType& t) { Info(t).bmiHeader.biCompression = BI_RGB; }, VFW_E_INVALIDMEDIATYPE},
+        {"NV12 at the depth of YUY2", MEDIASUBTYPE_NV12, [](dshow::CMediaType& t) { Info(t).bmiHeader.biBitCount = 16; },
+         VFW_E_INVALIDMEDIATYPE},
     };
     for (const auto& c : cases) {
         dshow::CMediaType type = CapsType(c.subtype, 1280, 720, 333333);

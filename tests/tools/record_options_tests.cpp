@@ -44,6 +44,8 @@ TEST(RecordCommandLine, RefusesValuesThatAreNotWhole) {
         {L"--region 1.5,0,640,480", L"is no region"},
         {L"--bits 24bit", L"bits are not offered"},
         {L"--bits 16", L"bits are not offered"},
+        {L"--format nv21", L"no format the filter offers"},
+        {L"--format NV12", L"no format the filter offers"},
         {L"--seconds -1", L"is no length"},
         {L"--seconds 5s", L"is no length"},
         {L"--duration 1x", L"is no length"},
@@ -73,7 +75,7 @@ TEST(RecordCommandLine, TakesWholeValues) {
     EXPECT_EQ(o.outputWidth, 1280);
     EXPECT_EQ(o.outputHeight, 720);
     EXPECT_FLOAT_EQ(o.fps, 29.97f);
-    EXPECT_EQ(o.bits, 32);
+    EXPECT_EQ(o.format, L"rgb32");
     EXPECT_EQ(o.seconds, 0.0) << "until Ctrl-C";
     EXPECT_EQ(o.writer, RecordOptions::Writer::Own);
     EXPECT_FALSE(o.cursor);
