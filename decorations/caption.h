@@ -22,6 +22,7 @@ public:
     void Draw(HDC surface, REFERENCE_TIME streamTime);
 
     const RECT& Rect() const noexcept { return rect_; }
+    const std::wstring& Text() const noexcept { return text_; }
     bool HasPlaceholders() const noexcept { return hasPlaceholders_; }
 
 private:

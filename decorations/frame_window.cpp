@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "directshow/module_instance.h"
+#include "display/dpi_scope.h"
 
 namespace lumaren {
 
@@ -140,6 +141,9 @@ HRGN FrameShapeRegion(const FrameShape& shape) {
 
 void CaptureFrameWindow::CreateFrameWindow(int32_t innerWidth, int32_t innerHeight, int32_t mode,
                                            int32_t border, COLORREF colour) {
+    // The window keeps the awareness it is made with: it is placed by the
+    // captured area's physical pixels.
+    PerMonitorDpiScope dpi("frame window");
     DestroyFrameWindow();
     auto* record = new (std::nothrow) FrameWindowRecord;
     if (!record) return;
@@ -170,13 +174,16 @@ void CaptureFrameWindow::CreateFrameWindow(int32_t innerWidth, int32_t innerHeig
         record->window = nullptr;
         return;
     }
-    ShowWindow(window, SW_SHOW);
+    // Shown without taking the activation: the keyboard stays with the
+    // window the user works in.
+    ShowWindow(window, SW_SHOWNA);
     UpdateWindow(window);
 }
 
 void CaptureFrameWindow::MoveFrameWindow(int32_t x, int32_t y) {
     if (!record_ || !record_->window) return;
     if (x == record_->x && y == record_->y) return;
+    PerMonitorDpiScope dpi("frame window");
     SetWindowPos(record_->window, nullptr, x - record_->border, y - record_->border, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(record_->window, nullptr, TRUE);
@@ -190,11 +197,16 @@ void CaptureFrameWindow::DestroyFrameWindow() {
     if (!record_) return;
     if (record_->window && IsWindow(record_->window)) DestroyWindow(record_->window);
     record_->window = nullptr;
+    // With the last frame window the class goes too; it fails while another
+    // filter's frame window still uses it.
+    UnregisterFrameWindowClass();
     record_->brush.reset();
     if (g_frameWindowRecord == record_) g_frameWindowRecord = nullptr;
     delete record_;
     record_ = nullptr;
 }
+
+void UnregisterFrameWindowClass() noexcept { UnregisterClassW(kFrameWindowClass, dshow::ModuleInstance()); }
 
 void CaptureFrameWindow::NoteSize(int32_t width, int32_t height) noexcept {
     if (!record_) return;

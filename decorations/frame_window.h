@@ -42,6 +42,9 @@ struct FrameWindowRecord {
 };
 
 inline constexpr wchar_t kFrameWindowClass[] = L"WINDOWCAMERACLASS";
+// Removes the window class unless a window of it still exists: its window
+// procedure must not outlive the module.
+void UnregisterFrameWindowClass() noexcept;
 
 class CaptureFrameWindow {
 public:

@@ -111,7 +111,8 @@ PngImage ToPngImage(const FrameFormat& format, const std::vector<uint8_t>& frame
                 target[0] = frame[source];
                 target[1] = frame[source + 1];
                 target[2] = frame[source + 2];
-                image.alpha[static_cast<size_t>(y) * width + x] = frame[source + 3];
+                image.alpha[static_cast<size_t>(y) * width + x] =
+                    format.alphaInFourthByte ? frame[source + 3] : 255;
             }
         }
     } else if (format.header.biBitCount == 24) {
@@ -122,13 +123,36 @@ PngImage ToPngImage(const FrameFormat& format, const std::vector<uint8_t>& frame
     return image;
 }
 
-bool WriteWholeFile(const std::wstring& path, const uint8_t* bytes, size_t size) {
+namespace {
+
+bool WriteDirectly(const std::wstring& path, const uint8_t* bytes, size_t size) {
     FILE* file = _wfopen(path.c_str(), L"wb");
     if (!file) return false;
     const bool written = size == 0 || std::fwrite(bytes, 1, size, file) == size;
     const bool closed = std::fclose(file) == 0;
     if (written && closed) return true;
     _wremove(path.c_str());
+    return false;
+}
+
+// The folder part of a path, "." for a bare name.
+std::wstring FolderOf(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return L".";
+    if (slash == 0 || path[slash - 1] == L':') return path.substr(0, slash + 1);
+    return path.substr(0, slash);
+}
+
+}  // namespace
+
+bool WriteWholeFile(const std::wstring& path, const uint8_t* bytes, size_t size) {
+    if (path.rfind(L"\\\\.\\", 0) == 0) return WriteDirectly(path, bytes, size);
+    wchar_t temporary[MAX_PATH] = {};
+    if (GetTempFileNameW(FolderOf(path).c_str(), L"~ls", 0, temporary) == 0) return false;
+    if (WriteDirectly(temporary, bytes, size) &&
+        MoveFileExW(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    DeleteFileW(temporary);
     return false;
 }
 

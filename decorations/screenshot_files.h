@@ -17,6 +17,9 @@ namespace lumaren {
 // colour table of an 8-bit one.
 struct FrameFormat {
     BITMAPINFOHEADER header{};
+    // Video frames of 32 bits leave the fourth byte unused (GDI writes 0
+    // there); only a picture that says so carries alpha in it.
+    bool alphaInFourthByte = false;
     DWORD masks[3] = {0x7C00, 0x03E0, 0x001F};
     RGBQUAD palette[256] = {};
 };
@@ -26,10 +29,14 @@ struct FrameFormat {
 std::vector<uint8_t> BmpFileBytes(const FrameFormat& format, const std::vector<uint8_t>& frame);
 
 // The frame as an image for EncodePng: 24-bit pixels, plus an alpha plane
-// from each pixel's fourth byte when the frame has 32 bits.
+// when the frame has 32 bits: opaque, or the fourth byte where the format
+// says it is alpha.
 PngImage ToPngImage(const FrameFormat& format, const std::vector<uint8_t>& frame);
 
-// Writes bytes to path, leaving no partial file behind on failure.
+// Writes bytes to path under a temporary name in the same folder and renames
+// it into place when complete, so that no partial file ever has the final
+// name (not even when the process is killed meanwhile); a device path
+// (\\.\...) is written directly. Nothing is left behind on failure.
 bool WriteWholeFile(const std::wstring& path, const uint8_t* bytes, size_t size);
 
 bool WriteBmpFile(const std::wstring& path, const FrameFormat& format,

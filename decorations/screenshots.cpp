@@ -2,8 +2,53 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+
+#include "directshow/unknown.h"
+#include "stream/output_format.h"
 
 namespace lumaren {
+
+namespace {
+
+void RunWorker(ScreenshotWork& work) {
+    for (;;) {
+        WaitForSingleObject(work.event.get(), INFINITE);
+        if (work.running.load() && work.busy.load()) {
+            if (work.fileFormat == 1)
+                WriteBmpFile(work.fileName, work.frameFormat, work.frameCopy);
+            else if (work.fileFormat == 0)
+                WritePngFile(work.fileName, work.frameFormat, work.frameCopy);
+        }
+        ResetEvent(work.event.get());
+        work.busy = false;
+        // Read again after the reset: a stop that came while a file was
+        // written set the event before the reset cleared it.
+        if (!work.running.load()) break;
+    }
+    work.frameCopy.clear();
+    work.frameCopy.shrink_to_fit();
+}
+
+// What the new thread gets: its share of the work and a reference on the
+// module its code lives in, so that neither goes before the thread ends.
+struct WorkerStart {
+    std::shared_ptr<ScreenshotWork> work;
+    HMODULE module = nullptr;
+};
+
+DWORD WINAPI WorkerMain(LPVOID argument) {
+    auto* start = static_cast<WorkerStart*>(argument);
+    RunWorker(*start->work);
+    const HMODULE module = start->module;
+    delete start;
+    // Counted as a live object: DllCanUnloadNow says no while a worker runs.
+    dshow::ModuleCounts::ObjectDestroyed();
+    if (module) FreeLibraryAndExitThread(module, 0);
+    return 0;
+}
+
+}  // namespace
 
 bool EnsureScreenshotFolder(const std::wstring& folder) {
     if (folder.empty()) return false;
@@ -12,9 +57,22 @@ bool EnsureScreenshotFolder(const std::wstring& folder) {
     return CreateDirectoryW(folder.c_str(), nullptr) != FALSE;
 }
 
-ScreenshotSaver::ScreenshotSaver() noexcept : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-
 ScreenshotSaver::~ScreenshotSaver() { StopScreenshotWorker(); }
+
+std::shared_ptr<ScreenshotWork> ScreenshotSaver::Work() const {
+    std::lock_guard<std::mutex> guard(workLock_);
+    return work_;
+}
+
+bool ScreenshotSaver::WorkerRunning() const noexcept {
+    const std::shared_ptr<ScreenshotWork> work = Work();
+    return work && work->running.load();
+}
+
+bool ScreenshotSaver::Busy() const noexcept {
+    const std::shared_ptr<ScreenshotWork> work = Work();
+    return work && work->busy.load();
+}
 
 void ScreenshotSaver::Request(const std::wstring& fileName) {
     std::lock_guard<std::mutex> guard(requestLock_);
@@ -24,8 +82,6 @@ void ScreenshotSaver::Request(const std::wstring& fileName) {
 
 void ScreenshotSaver::StartScreenshotWorker(const ScreenshotSettings& settings) {
     StopScreenshotWorker();
-    workerRunning_ = false;
-    busy_ = false;
     mouseButtonWasDown_ = false;
     nextShotTime_ = 0;
     {
@@ -34,44 +90,55 @@ void ScreenshotSaver::StartScreenshotWorker(const ScreenshotSettings& settings) 
         requestPending_ = false;
         requestName_.clear();
     }
-    if (!event_ || settings.mode == 0 || !EnsureScreenshotFolder(settings.folder)) return;
-    ResetEvent(event_.get());
-    workerRunning_ = true;
+    if (settings.mode == 0 || !EnsureScreenshotFolder(settings.folder)) return;
+
+    std::shared_ptr<ScreenshotWork> work;
     try {
-        worker_ = std::thread(&ScreenshotSaver::Worker, this);
+        work = std::make_shared<ScreenshotWork>();
     } catch (...) {
-        workerRunning_ = false;
+        return;
     }
+    work->event.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    auto* start = new (std::nothrow) WorkerStart{work, nullptr};
+    if (!work->event || !start) {
+        delete start;
+        return;
+    }
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&WorkerMain),
+                       &start->module);
+    work->running = true;
+    dshow::ModuleCounts::ObjectCreated();
+    HANDLE thread = CreateThread(nullptr, 0, &WorkerMain, start, 0, nullptr);
+    if (!thread) {
+        if (start->module) FreeLibrary(start->module);
+        delete start;
+        dshow::ModuleCounts::ObjectDestroyed();
+        return;
+    }
+    std::lock_guard<std::mutex> guard(workLock_);
+    work_ = std::move(work);
+    worker_.reset(thread);
 }
 
 void ScreenshotSaver::StopScreenshotWorker() {
-    workerRunning_ = false;
-    if (event_) SetEvent(event_.get());
-    if (worker_.joinable()) worker_.join();
-}
-
-void ScreenshotSaver::Worker() {
-    for (;;) {
-        WaitForSingleObject(event_.get(), INFINITE);
-        if (workerRunning_.load() && busy_.load()) {
-            if (fileFormat_ == 1)
-                WriteBmpFile(fileName_, frameFormat_, frameCopy_);
-            else if (fileFormat_ == 0)
-                WritePngFile(fileName_, frameFormat_, frameCopy_);
-        }
-        ResetEvent(event_.get());
-        busy_ = false;
-        // Read again after the reset: a stop that came while a file was
-        // written set the event before the reset cleared it.
-        if (!workerRunning_.load()) break;
+    std::shared_ptr<ScreenshotWork> work;
+    dshow::UniqueHandle worker;
+    {
+        std::lock_guard<std::mutex> guard(workLock_);
+        work = std::move(work_);
+        worker = std::move(worker_);
     }
-    frameCopy_.clear();
-    frameCopy_.shrink_to_fit();
+    if (!work) return;
+    work->running = false;
+    SetEvent(work->event.get());
+    // A write that hangs (a share that stopped answering) is left to finish
+    // on its own: the worker holds its frame, its path and its state.
+    if (worker) WaitForSingleObject(worker.get(), kScreenshotStopWait);
 }
 
 bool ScreenshotSaver::WaitIdle(DWORD milliseconds) const {
     const DWORD start = GetTickCount();
-    while (busy_.load()) {
+    while (Busy()) {
         if (GetTickCount() - start > milliseconds) return false;
         Sleep(1);
     }
@@ -88,7 +155,8 @@ void ScreenshotSaver::CheckScreenshotTrigger(IMediaSample* sample,
         pending = requestPending_;
     }
     if (!pending && settings.mode == 0) return;
-    if (!workerRunning_.load() || settings.folder.empty() || busy_.load()) return;
+    ScreenshotWork* work = work_.get();  // replaced only on this thread
+    if (!work || !work->running.load() || settings.folder.empty() || work->busy.load()) return;
 
     if (pending) {
         std::lock_guard<std::mutex> guard(requestLock_);
@@ -109,13 +177,10 @@ void ScreenshotSaver::CheckScreenshotTrigger(IMediaSample* sample,
         REFERENCE_TIME start = 0;
         REFERENCE_TIME stop = 0;
         sample->GetTime(&start, &stop);
-        const auto t = static_cast<int32_t>(start / 10000);
+        const int64_t t = start / 10000;
         if (nextShotTime_ != 0 && t < nextShotTime_) return;
         if (nextShotTime_ == 0) nextShotTime_ = t;
-        // Saturated: a period that reaches past the 32-bit range is never due,
-        // instead of wrapping round to a time long gone.
-        nextShotTime_ = static_cast<int32_t>(std::clamp<int64_t>(
-            int64_t{nextShotTime_} + settings.timerPeriod, INT32_MIN, INT32_MAX));
+        nextShotTime_ += settings.timerPeriod;
     } else {
         return;
     }
@@ -124,25 +189,30 @@ void ScreenshotSaver::CheckScreenshotTrigger(IMediaSample* sample,
 
 void ScreenshotSaver::TakeShot(IMediaSample* sample, const ScreenshotSettings& settings,
                                const FrameFormat& format, std::wstring requestedName) {
+    ScreenshotWork& work = *work_;
     BYTE* data = nullptr;
     if (FAILED(sample->GetPointer(&data)) || !data) return;
     const long length = sample->GetActualDataLength();
-    if (length <= 0) return;
+    // The file shows the frame's own pixels, as the format describes them:
+    // a sample that holds fewer bytes than that is no such frame.
+    const std::optional<uint32_t> frameBytes =
+        FrameBytes(format.header.biWidth, format.header.biHeight, format.header.biBitCount);
+    if (!frameBytes || length <= 0 || static_cast<unsigned long>(length) < *frameBytes) return;
     try {
-        frameCopy_.assign(data, data + length);
+        work.frameCopy.assign(data, data + *frameBytes);
     } catch (...) {
         return;
     }
     SYSTEMTIME now;
     GetLocalTime(&now);
-    frameFormat_ = format;
-    fileFormat_ = settings.format;
-    fileName_ = requestedName.empty()
-                    ? AutomaticScreenshotName(settings.folder, now, settings.format == 1)
-                    : std::move(requestedName);
+    work.frameFormat = format;
+    work.fileFormat = settings.format;
+    work.fileName = requestedName.empty()
+                        ? AutomaticScreenshotName(settings.folder, now, settings.format == 1)
+                        : std::move(requestedName);
     // Busy before the wake-up, so no second shot starts in between.
-    busy_ = true;
-    SetEvent(event_.get());
+    work.busy = true;
+    SetEvent(work.event.get());
 }
 
 }  // namespace lumaren

@@ -7,9 +7,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "decorations/screenshot_files.h"
@@ -27,10 +27,28 @@ struct ScreenshotSettings {
 // True when folder exists as a folder or could be created (one level).
 bool EnsureScreenshotFolder(const std::wstring& folder);
 
+// How long a stop waits for a file being written before it leaves the
+// worker to finish on its own.
+inline constexpr DWORD kScreenshotStopWait = 2000;
+
+// What one worker works with. The saver and the worker own it together, so
+// a worker that a stop left behind (a write that hangs) finishes its file
+// with it after the saver, the pin and the filter have gone.
+struct ScreenshotWork {
+    dshow::UniqueHandle event;  // manual reset; wakes the worker
+    std::atomic<bool> running{false};
+    std::atomic<bool> busy{false};
+    // Handed to the worker while busy is set.
+    std::vector<uint8_t> frameCopy;
+    FrameFormat frameFormat{};
+    std::wstring fileName;
+    int32_t fileFormat = 0;
+};
+
 class ScreenshotSaver {
 public:
-    ScreenshotSaver() noexcept;
-    // Waits for a worker that is still writing.
+    ScreenshotSaver() noexcept = default;
+    // Stops the worker as StopScreenshotWorker does.
     ~ScreenshotSaver();
     ScreenshotSaver(const ScreenshotSaver&) = delete;
     ScreenshotSaver& operator=(const ScreenshotSaver&) = delete;
@@ -40,19 +58,20 @@ public:
     // At the start of a stream loop: clears the state and starts the worker
     // when the mode is not 0 and the folder is usable.
     void StartScreenshotWorker(const ScreenshotSettings& settings);
-    // At every end of a stream loop: the worker finishes its file and ends.
+    // At every end of a stream loop: the worker finishes its file and ends;
+    // waits for it at most kScreenshotStopWait.
     void StopScreenshotWorker();
     // After a frame was filled: takes a shot when one is due.
     void CheckScreenshotTrigger(IMediaSample* sample, const ScreenshotSettings& settings,
                                 const FrameFormat& format);
 
-    bool WorkerRunning() const noexcept { return workerRunning_.load(); }
-    bool Busy() const noexcept { return busy_.load(); }
+    bool WorkerRunning() const noexcept;
+    bool Busy() const noexcept;
     // Waits until the worker has written the file it was given; for tests.
     bool WaitIdle(DWORD milliseconds) const;
 
 private:
-    void Worker();
+    std::shared_ptr<ScreenshotWork> Work() const;
     void TakeShot(IMediaSample* sample, const ScreenshotSettings& settings,
                   const FrameFormat& format, std::wstring requestedName);
 
@@ -61,18 +80,12 @@ private:
     std::wstring requestName_;
 
     bool mouseButtonWasDown_ = false;
-    int32_t nextShotTime_ = 0;
+    int64_t nextShotTime_ = 0;  // milliseconds of stream time; 0 before the first
 
-    // Handed to the worker while busy_ is set.
-    std::vector<uint8_t> frameCopy_;
-    FrameFormat frameFormat_{};
-    std::wstring fileName_;
-    int32_t fileFormat_ = 0;
-
-    dshow::UniqueHandle event_;  // manual reset; wakes the worker
-    std::atomic<bool> workerRunning_{false};
-    std::atomic<bool> busy_{false};
-    std::thread worker_;
+    // Replaced by the stream thread; read by other threads under the lock.
+    mutable std::mutex workLock_;
+    std::shared_ptr<ScreenshotWork> work_;
+    dshow::UniqueHandle worker_;
 };
 
 }  // namespace lumaren

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cwchar>
+
 namespace lumaren {
 
 std::wstring MakeTempFolder(const std::wstring& base) {
@@ -13,13 +16,25 @@ std::wstring MakeTempFolder(const std::wstring& base) {
         folder.assign(temp, length);
     }
     if (folder.empty() || folder.size() > MAX_PATH) return {};
+    if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
 
-    // GetTempFileNameW makes a unique empty file; the folder takes its name.
-    wchar_t unique[MAX_PATH] = {};
-    if (GetTempFileNameW(folder.c_str(), L"ff", 0, unique) == 0) return {};
-    if (!DeleteFileW(unique)) return {};
-    if (!CreateDirectoryW(unique, nullptr)) return {};
-    return unique;
+    // The name is taken by creating the folder itself: a name found free
+    // first could be taken by another thread or process before the folder is
+    // made. Filters made at the same moment start at different numbers.
+    static std::atomic<unsigned> made{0};
+    const unsigned first = GetTickCount() ^ (GetCurrentProcessId() << 7) ^ (made.fetch_add(1) * 7919u);
+    for (unsigned i = 0; i < 0x10000; ++i) {
+        const unsigned number = (first + i) & 0xFFFF;
+        if (number == 0) continue;
+        wchar_t name[16];
+        std::swprintf(name, 16, L"ff%04X.tmp", number);
+        const std::wstring path = folder + name;
+        if (path.size() >= MAX_PATH) return {};
+        if (CreateDirectoryW(path.c_str(), nullptr)) return path;
+        const DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return {};
+    }
+    return {};
 }
 
 }  // namespace lumaren

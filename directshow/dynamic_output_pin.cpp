@@ -19,6 +19,15 @@ HRESULT CDynamicOutputPin::CompleteConnect(IPin* receivePin) {
     return hr;
 }
 
+HRESULT STDMETHODCALLTYPE CDynamicOutputPin::Disconnect() {
+    CAutoLock lock(lock_);
+    if (!filter_->IsStopped()) {
+        CAutoLock block(&blockLock_);
+        if (!blocked_) return VFW_E_NOT_STOPPED;
+    }
+    return CBaseOutputPin::Disconnect();
+}
+
 bool CDynamicOutputPin::IdleForCaller() const noexcept {
     // The streaming thread blocks its own pin while it reconnects it.
     return usingCount_ == 0 || (usingCount_ == 1 && usingThread_ == GetCurrentThreadId());

@@ -23,6 +23,10 @@ public:
 
     // A connection made while the filter runs needs its allocator committed.
     HRESULT CompleteConnect(IPin* receivePin) override;
+    // While the filter is not stopped only a pin the graph has blocked to
+    // reconnect it may be disconnected: otherwise the downstream pin would
+    // stay connected to nothing.
+    HRESULT STDMETHODCALLTYPE Disconnect() override;
 
     // Waits while the pin is blocked (or until the filter stops), then marks
     // the connection as in use.

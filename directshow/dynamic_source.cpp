@@ -139,6 +139,7 @@ HRESULT STDMETHODCALLTYPE CDynamicSource::Run(REFERENCE_TIME start) {
         const HRESULT hr = pin->Run(start);
         if (FAILED(hr)) return hr;
     }
+    if (state_ != State_Running) runs_.fetch_add(1);
     state_ = State_Running;
     return S_OK;
 }

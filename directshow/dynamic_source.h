@@ -2,6 +2,7 @@
 // formats may change while connected.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "directshow/am_thread.h"
@@ -36,6 +37,9 @@ public:
     void RemovePin(CDynamicSourceStream* pin) noexcept;
 
     CCritSec* pStateLock() noexcept { return &stateLock_; }
+    // Counts the changes to running, so that a stream thread sees every new
+    // run (and its start time) even when it missed the pause before.
+    LONG RunCount() const noexcept { return runs_.load(); }
     HANDLE StopEvent() const noexcept { return stopEvent_.get(); }
 
 private:
@@ -43,6 +47,7 @@ private:
     CCritSec transitionLock_;  // serialises Stop, Pause and Run
     std::vector<CDynamicSourceStream*> pins_;
     UniqueHandle stopEvent_;   // set while the filter is stopping
+    std::atomic<LONG> runs_{0};
 };
 
 class CDynamicSourceStream : public CAMThread, public CDynamicOutputPin {
@@ -62,10 +67,11 @@ public:
     HRESULT CheckMediaType(const CMediaType* type) override;
 
     // Set by the filter when the format must be renegotiated before the next
-    // sample; the stream loop clears it.
+    // sample; the stream loop takes it (clears it and learns whether it was set).
     void SetReconnectNeeded() noexcept { reconnectNeeded_ = true; }
+    bool TakeReconnectNeeded() noexcept { return reconnectNeeded_.exchange(false); }
     void ClearReconnectNeeded() noexcept { reconnectNeeded_ = false; }
-    bool ReconnectNeeded() const noexcept { return reconnectNeeded_; }
+    bool ReconnectNeeded() const noexcept { return reconnectNeeded_.load(); }
 
     // The run-time error mark of the last loop that ended with an error.
     bool RunTimeError() const noexcept { return runTimeError_; }
@@ -90,7 +96,7 @@ protected:
 
 private:
     CDynamicSource* const source_;
-    volatile bool reconnectNeeded_ = false;
+    std::atomic<bool> reconnectNeeded_{false};
     volatile bool runTimeError_ = false;
 };
 

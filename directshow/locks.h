@@ -15,6 +15,8 @@ public:
 
     void Lock() noexcept { ::EnterCriticalSection(&section_); }
     void Unlock() noexcept { ::LeaveCriticalSection(&section_); }
+    // Enters only when no other thread holds the lock.
+    bool TryLock() noexcept { return ::TryEnterCriticalSection(&section_) != FALSE; }
 
 private:
     CRITICAL_SECTION section_;

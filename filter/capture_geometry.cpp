@@ -95,4 +95,19 @@ DefaultRects DefaultCaptureRects(int32_t width, int32_t height) noexcept {
     return rects;
 }
 
+DefaultRects DefaultCaptureRectsOn(const ScreenArea& monitor) noexcept {
+    DefaultRects rects = DefaultCaptureRects(monitor.width, monitor.height);
+    rects.capture.left += monitor.left;
+    rects.capture.top += monitor.top;
+    return rects;
+}
+
+DefaultFollow FollowDefaultCaptureRect(const ScreenArea& capture,
+                                       const std::optional<ScreenArea>& defaultCapture,
+                                       const ScreenArea& primary) noexcept {
+    if (!defaultCapture || capture != *defaultCapture) return {capture, std::nullopt};
+    const ScreenArea now = DefaultCaptureRectsOn(primary).capture;
+    return {now, now};
+}
+
 }  // namespace lumaren

@@ -6,22 +6,16 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "display/display_layout.h"
+#include "display/screen_area.h"
 #include "filter/filter_settings.h"
 
 namespace lumaren {
 
 class OverlayList;
-
-// A rectangle by its top-left corner and size.
-struct ScreenArea {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    bool operator==(const ScreenArea&) const = default;
-};
 
 struct CaptureGeometry {
     int32_t Source = EntireScreen;
@@ -68,6 +62,8 @@ struct CaptureGeometry {
     int32_t PreviewWidth = 0;
     int32_t PreviewHeight = 0;
     OverlayList* Overlays = nullptr;
+    // The monitors and the virtual screen when the record was made.
+    DisplayLayout Layout;
 };
 
 struct PreviewSize {
@@ -102,5 +98,19 @@ struct DefaultRects {
     ScreenArea crop;
 };
 DefaultRects DefaultCaptureRects(int32_t virtualScreenWidth, int32_t virtualScreenHeight) noexcept;
+// The same rectangles centred on the given monitor.
+DefaultRects DefaultCaptureRectsOn(const ScreenArea& monitor) noexcept;
+
+// A capture rectangle that is still the default made for the layout before
+// (nothing has set it since) moves to the default of the layout now; one
+// that was set stays, and no longer follows.
+struct DefaultFollow {
+    ScreenArea capture;
+    std::optional<ScreenArea> defaultCapture;  // the default in force, if any
+    bool operator==(const DefaultFollow&) const = default;
+};
+DefaultFollow FollowDefaultCaptureRect(const ScreenArea& capture,
+                                       const std::optional<ScreenArea>& defaultCapture,
+                                       const ScreenArea& primary) noexcept;
 
 }  // namespace lumaren

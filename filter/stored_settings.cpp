@@ -67,8 +67,7 @@ std::span<const StoredSetting> StoredSettings() noexcept { return kStoredSetting
 bool IsUsableFrameRate(float fps) noexcept {
     const double thousandfold = static_cast<double>(fps) * 1000.0;
     if (!std::isfinite(thousandfold)) return false;
-    const double truncated = std::trunc(thousandfold);
-    return truncated >= 1.0 && truncated <= 1e10;
+    return std::trunc(thousandfold) >= 1.0 && fps <= kMaxFrameRate;
 }
 
 std::wstring DefaultText(const StoredSetting& entry, const FilterSettings& settings) {

@@ -40,8 +40,11 @@ std::wstring SettingText(const StoredSetting& entry, const FilterSettings& setti
 // Stores what text says, or the entry's fallback when it does not convert.
 void ApplyText(const StoredSetting& entry, const std::wstring& text, FilterSettings& settings);
 
-// A frame rate the pin can pace: a period of at least one 100-ns unit and
-// at most 1000 s, that is 1 <= trunc(fps * 1000) <= 10^10.
+// The highest frame rate the pin paces, reports and accepts.
+inline constexpr float kMaxFrameRate = 120.0f;
+
+// A frame rate the pin can pace: at most kMaxFrameRate and at least one
+// frame in 1000 s (trunc(fps * 1000) >= 1).
 bool IsUsableFrameRate(float fps) noexcept;
 
 }  // namespace lumaren

@@ -4,6 +4,7 @@
 
 #include "LumarenScreenCapture.h"
 #include "decorations/temp_folder.h"
+#include "display/dpi_scope.h"
 #include "stream/virtual_camera_pin.h"
 #include "ui/window_finder.h"
 
@@ -33,7 +34,8 @@ CVirtualCameraFilter::CVirtualCameraFilter(IUnknown* outer, HRESULT* result)
     settings_.WindowHandleToCapture = nullptr;
     settings_.CaptureAreaSource = EntireScreen;
     DefaultCaptureRect();
-    settings_.ScreenshotOutputFolder = MakeTempFolder(std::wstring());
+    madeFolder_ = MakeTempFolder(std::wstring());
+    settings_.ScreenshotOutputFolder = madeFolder_;
 
     settings_.AutoLoadSettingsFromRegistry = ReadAutoLoadSwitch();
     if (settings_.AutoLoadSettingsFromRegistry) lumaren::LoadSettingsFromRegistry(location_, settings_);
@@ -44,6 +46,9 @@ CVirtualCameraFilter::CVirtualCameraFilter(IUnknown* outer, HRESULT* result)
 CVirtualCameraFilter::~CVirtualCameraFilter() {
     delete pin_;
     pin_ = nullptr;
+    // The folder made for this filter goes with it while nothing was saved
+    // there (removing a folder fails unless it is empty).
+    if (!madeFolder_.empty()) RemoveDirectoryW(madeFolder_.c_str());
     // Overlays go before GDI+ shuts down (member order).
 }
 
@@ -98,20 +103,6 @@ RegistryLocation CVirtualCameraFilter::Location() {
     return location_;
 }
 
-namespace {
-
-ScreenArea VirtualScreen() {
-    // A display context is opened around the reading, as for every query of
-    // the desktop's layout.
-    HDC display = CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr);
-    const ScreenArea area{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-                          GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-    if (display) DeleteDC(display);
-    return area;
-}
-
-}  // namespace
-
 HWND CVirtualCameraFilter::FindCaptureWindow() const {
     if (settings_.WindowHandleToCapture && IsWindow(settings_.WindowHandleToCapture))
         return settings_.WindowHandleToCapture;
@@ -124,8 +115,11 @@ HWND CVirtualCameraFilter::FindCaptureWindow() const {
 }
 
 void CVirtualCameraFilter::DefaultCaptureRect() {
-    const ScreenArea screen = VirtualScreen();
-    const DefaultRects rects = DefaultCaptureRects(screen.width, screen.height);
+    // Centred on the primary monitor: centred on the virtual screen it could
+    // straddle two monitors, or lie partly outside every one.
+    layout_ = RecentDisplayLayout();
+    const DefaultRects rects = DefaultCaptureRectsOn(PrimaryArea(layout_));
+    defaultCapture_ = rects.capture;
     settings_.CaptureRectLeft = rects.capture.left;
     settings_.CaptureRectTop = rects.capture.top;
     settings_.CaptureRectWidth = rects.capture.width;
@@ -136,24 +130,48 @@ void CVirtualCameraFilter::DefaultCaptureRect() {
     settings_.CropRectHeight = rects.crop.height;
 }
 
-void CVirtualCameraFilter::UpdateCaptureGeometry() {
+void CVirtualCameraFilter::UpdateCaptureGeometry() { UpdateCaptureGeometry(RecentDisplayLayout(), true); }
+
+void CVirtualCameraFilter::FollowDisplayLayout() {
+    const DisplayLayout layout = ReadDisplayLayout();
+    // A control method that holds the lock applies the layout itself; one
+    // that waits for it would not answer a window search (its windows'
+    // messages).
+    if (!settingsLock_.TryLock()) return;
+    if (layout != layout_) UpdateCaptureGeometry(layout, false);
+    settingsLock_.Unlock();
+}
+
+void CVirtualCameraFilter::UpdateCaptureGeometry(const DisplayLayout& layout, bool searchWindow) {
+    PerMonitorDpiScope dpi("geometry update");
     dshow::CAutoLock lock(pStateLock());
+    layout_ = layout;
+    const ScreenArea capture{settings_.CaptureRectLeft, settings_.CaptureRectTop, settings_.CaptureRectWidth,
+                             settings_.CaptureRectHeight};
+    const DefaultFollow follow = FollowDefaultCaptureRect(capture, defaultCapture_, PrimaryArea(layout_));
+    defaultCapture_ = follow.defaultCapture;
+    settings_.CaptureRectLeft = follow.capture.left;
+    settings_.CaptureRectTop = follow.capture.top;
+
     const int32_t source = settings_.CaptureAreaSource;
     HWND window = nullptr;
     RECT windowRect{};
     const RECT* rect = nullptr;
     if (source == Window || source == WindowScreenArea) {
-        window = FindCaptureWindow();
+        window = searchWindow ? FindCaptureWindow() : foundWindow_;
         WINDOWINFO info{};
         info.cbSize = sizeof(info);
         if (window && GetWindowInfo(window, &info)) {
-            windowRect = info.rcWindow;
+            // The window mode shows what the window paints, its client area;
+            // the screen area of a window is all of it.
+            windowRect = source == Window ? info.rcClient : info.rcWindow;
             rect = &windowRect;
         } else {
             window = nullptr;
         }
     }
-    const ScreenArea screen = source == EntireScreen ? VirtualScreen() : ScreenArea{};
+    foundWindow_ = window;
+    const ScreenArea screen = source == EntireScreen ? layout_.virtualScreen : ScreenArea{};
 
     if (settings_.PreviewDC) {
         const PreviewSize fitted =
@@ -165,6 +183,7 @@ void CVirtualCameraFilter::UpdateCaptureGeometry() {
     CaptureGeometry geometry = BuildCaptureGeometry(
         settings_, screen, window, rect, {settings_.PreviewWidth, settings_.PreviewHeight});
     geometry.Overlays = &overlays_;
+    geometry.Layout = layout_;
 
     if (pin_) pin_->ApplyCaptureGeometry(geometry);
 

@@ -7,17 +7,21 @@
 #include <dshow.h>
 #include <ocidl.h>
 
+#include <optional>
+
 #include "LumarenScreenCapture.h"
 #include "decorations/gdiplus_session.h"
 #include "decorations/overlay_list.h"
 #include "directshow/dynamic_source.h"
 #include "filter/capture_geometry.h"
 #include "filter/filter_settings.h"
+#include "filter/format_choice.h"
 #include "filter/settings_store.h"
 
 namespace lumaren {
 
 class CVirtualCameraPin;
+struct HostFormat;
 
 class CVirtualCameraFilter final : public dshow::CDynamicSource,
                                    public ISpecifyPropertyPages,
@@ -158,6 +162,13 @@ public:
     HRESULT STDMETHODCALLTYPE LoadSettingsFromRegistry() override;
     HRESULT STDMETHODCALLTYPE SaveSettingsToRegistry() override;
 
+    // The pin's SetFormat, once the format is checked: while stopped, a
+    // host's format (null: back to the filter's own) becomes the output size
+    // and rate as the setters would set them, stored nowhere else, and a
+    // connected pin is connected again in it; VFW_E_INVALIDMEDIATYPE, with
+    // everything as it was, when the connected filter refuses it.
+    HRESULT ChooseStreamFormat(const HostFormat* format);
+
     // The graph the filter has joined, with a reference added; null outside one.
     IFilterGraph* GetFilterGraph() const;
     CVirtualCameraPin* Pin() const noexcept { return pin_; }
@@ -165,8 +176,15 @@ public:
     FilterSettings Settings();
     RegistryLocation Location();
 
+    // Applies the settings again when the display layout is no longer the
+    // one they were applied with. Called by the stream thread between
+    // frames: it waits for no lock and searches no window.
+    void FollowDisplayLayout();
+
 private:
     void UpdateCaptureGeometry();
+    // searchWindow false keeps the window the last update found.
+    void UpdateCaptureGeometry(const DisplayLayout& layout, bool searchWindow);
     HWND FindCaptureWindow() const;
     void DefaultCaptureRect();
 
@@ -183,8 +201,15 @@ private:
     dshow::CCritSec settingsLock_;
     RegistryLocation location_;
     FilterSettings settings_;
+    std::wstring madeFolder_;  // the default screenshot folder made for this filter
+    // The layout the settings were last applied with; the default capture
+    // rectangle while nothing has set another; the window last found.
+    DisplayLayout layout_;
+    std::optional<ScreenArea> defaultCapture_;
+    HWND foundWindow_ = nullptr;
     GdiplusSession gdiplus_;
     OverlayList overlays_;
+    std::optional<HostChoice> hostChoice_;  // while a host's format is held
 };
 
 }  // namespace lumaren

@@ -1,9 +1,13 @@
 ; The installer of the Lumaren Screen Capturing Filter, built with makensis:
 ;   makensis -DVERSION=x.y.z.w -DSTAGE=<folder of the files> -DOUTFILE=<setup.exe> LumarenScreenCapture.nsi
-; It installs the DLL, its type library, the SDK files and the host tools,
-; registers the filter (and, by choice, its camera entry) and leaves an
+; It installs the DLL, its type library, the SDK files, the host tools and
+; the users' README, registers the filter (and, by choice, its camera entry),
+; puts the settings program and the README in the Start menu and leaves an
 ; uninstaller that undoes all of it. Both run silently with /S; a silent
-; install leaves the camera entry out when given /NOCAMERA.
+; install leaves the camera entry out when given /NOCAMERA. The uninstaller,
+; as every NSIS uninstaller, runs from a copy of itself in the temporary
+; folder and returns at once; "uninstall.exe /S _?=<folder>" runs in place
+; and returns when done (leaving uninstall.exe and the folder to delete).
 
 !ifndef VERSION | STAGE | OUTFILE
   !error "VERSION, STAGE and OUTFILE must be defined"
@@ -22,6 +26,8 @@ SetCompressor /SOLID lzma
 !define PRODUCT "Lumaren Screen Capture"
 !define FILTER "Lumaren Screen Capturing Filter"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\LumarenScreenCapture"
+!define SETTINGS_LINK "${PRODUCT} settings.lnk"
+!define README_LINK "${PRODUCT} Read me.lnk"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -43,6 +49,17 @@ VIAddVersionKey "LegalCopyright" "Lumaren"
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+; What next. The settings program is not started from here: it would run
+; elevated, as the administrator, and save that account's settings.
+!define MUI_FINISHPAGE_TITLE "The screen camera is ready"
+!define MUI_FINISHPAGE_TEXT "What next:$\r$\n$\r$\n\
+1. Choose what the camera shows: Start menu > ${PRODUCT} > ${PRODUCT} settings. OK saves it for every program.$\r$\n$\r$\n\
+2. In a video chat program, OBS or ffmpeg, choose the camera $\"${FILTER}$\".$\r$\n$\r$\n\
+3. To record a clip: tools\lumaren-record.exe in a command prompt.$\r$\n$\r$\n\
+The Read me tells more, also what to do when a program does not list the camera."
+!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "Show the Read me"
+!define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -64,7 +81,7 @@ Section "${FILTER}" SecFilter
   SetOutPath "$INSTDIR"
   File "${STAGE}\LumarenScreenCapture.dll"
   File "${STAGE}\LumarenScreenCapture.tlb"
-  File "${STAGE}\README.md"
+  File "${STAGE}\README.txt"
   SetOutPath "$INSTDIR\include"
   File "${STAGE}\include\LumarenScreenCapture.h"
   File "${STAGE}\include\LumarenScreenCapture.idl"
@@ -90,6 +107,13 @@ Section "${FILTER}" SecFilter
   !insertmacro Regsvr32 "" "Registering the filter"
   ; For hosts that find interfaces through the registry (.NET, PowerShell).
   TypeLib::Register "$INSTDIR\LumarenScreenCapture.tlb"
+
+  ; For every user of the computer, as the filter is.
+  SetShellVarContext all
+  CreateDirectory "$SMPROGRAMS\${PRODUCT}"
+  CreateShortCut "$SMPROGRAMS\${PRODUCT}\${SETTINGS_LINK}" "$INSTDIR\tools\lumaren-properties.exe" "" \
+    "$INSTDIR\tools\lumaren-properties.exe" 0 SW_SHOWNORMAL "" "Choose what the screen camera shows"
+  CreateShortCut "$SMPROGRAMS\${PRODUCT}\${README_LINK}" "$INSTDIR\README.txt"
 SectionEnd
 
 Section "Camera entry for video chat programs" SecCamera
@@ -122,7 +146,8 @@ Section "Uninstall"
   ; A host that still holds the DLL keeps it until the next restart.
   Delete /REBOOTOK "$INSTDIR\LumarenScreenCapture.dll"
   Delete "$INSTDIR\LumarenScreenCapture.tlb"
-  Delete "$INSTDIR\README.md"
+  Delete "$INSTDIR\README.txt"
+  Delete "$INSTDIR\README.md"  ; left by an earlier installation
   Delete "$INSTDIR\include\LumarenScreenCapture.h"
   Delete "$INSTDIR\include\LumarenScreenCapture.idl"
   Delete "$INSTDIR\examples\record_region.c"
@@ -133,5 +158,9 @@ Section "Uninstall"
   RMDir "$INSTDIR\tools"
   RMDir /REBOOTOK "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  SetShellVarContext all
+  Delete "$SMPROGRAMS\${PRODUCT}\${SETTINGS_LINK}"
+  Delete "$SMPROGRAMS\${PRODUCT}\${README_LINK}"
+  RMDir "$SMPROGRAMS\${PRODUCT}"
   ; The users' own settings under HKCU\Software\Lumaren stay theirs.
 SectionEnd

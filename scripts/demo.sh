@@ -34,5 +34,5 @@ ffmpeg -v error -y -i "$avi" -vf "select=eq(n\,50)" -frames:v 1 "$frame"
 echo "  frame 50 saved as $frame"
 
 echo
-echo "The filter's property pages, as a graph editor shows them:"
+echo "The filter's property pages, in the settings program:"
 "$root/scripts/page-pictures.sh" "$build" "$out/pages"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Shows the filter's property pages in the platform's property frame on the
-# test display, as a graph editor would, and saves a PNG picture of each page.
+# Shows the filter's property pages in the settings program's sheet on the
+# test display, as a user sees them, and saves a PNG picture of each page.
 #   scripts/page-pictures.sh BUILD_DIR OUTPUT_DIR   (docs/ holds the README's copies)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -9,14 +9,16 @@ third_party="$here/third_party"
 png_prefix="$third_party/libpng-mingw"
 
 # libwine-dev brings the system IDL files that widl needs for the type
-# library; nsis builds the installer.
+# library; nsis builds the installer; scripts/display-size changes the test
+# display's size with python3 and RandR (libXrandr and xrandr come with
+# x11-xserver-utils); xdotool moves the X pointer as a user's own mouse does.
 packages=(
   cmake make pkg-config dpkg-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64 mingw-w64-tools mingw-w64-x86-64-dev
-  wine wine64 libwine-dev xvfb x11-utils
+  wine wine64 libwine-dev xvfb x11-utils x11-xserver-utils xdotool
   libz-mingw-w64-dev googletest ffmpeg
-  fonts-liberation nsis
+  fonts-liberation nsis python3
 )
 
 as_root() {

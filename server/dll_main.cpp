@@ -1,18 +1,22 @@
 // The module's exports.
 #include <windows.h>
 
+#include "decorations/frame_window.h"
 #include "directshow/class_factory.h"
 #include "directshow/registration.h"
 #include "server/class_table.h"
 #include "server/filter_registration.h"
 #include "server/install_command.h"
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(instance);
         dshow::RunInitRoutines(lumaren::ModuleClassTable(), true);
     } else if (reason == DLL_PROCESS_DETACH) {
         dshow::RunInitRoutines(lumaren::ModuleClassTable(), false);
+        // Unloaded while the process goes on (not at its end): no class may
+        // keep a window procedure in the unloaded image.
+        if (!reserved) lumaren::UnregisterFrameWindowClass();
     }
     return TRUE;
 }

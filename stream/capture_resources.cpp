@@ -79,9 +79,15 @@ bool WindowPicture::Prepare(HDC like, int32_t width, int32_t height) {
     return bitmap != nullptr;
 }
 
-void WindowPicture::Print(HWND window) {
-    PrintWindow(window, dc_.get(), PW_CLIENTONLY);
-    window_ = window;
+bool WindowPicture::Print(HWND window) {
+    window_ = PrintClientArea(window, dc_.get()) ? window : nullptr;
+    return window_ != nullptr;
+}
+
+bool PrintClientArea(HWND window, HDC dc, PrintFunction print) {
+    // A system before Windows 8.1 refuses the flag at once.
+    if (print(window, dc, PW_CLIENTONLY | kPrintFullContent)) return true;
+    return print(window, dc, PW_CLIENTONLY) != FALSE;
 }
 
 HBITMAP CreateFrameBitmap(const BITMAPINFOHEADER& header, const BYTE* colours, size_t colourBytes,

@@ -26,6 +26,10 @@ struct AppliedSettings {
     bool cropOn = false;
     int32_t outputWidth = 640;
     int32_t outputHeight = 480;
+    // The size frames are made at: the connected format's while connected
+    // (a new output size waits for the next connection), else the output size.
+    int32_t frameWidth = 640;
+    int32_t frameHeight = 480;
     bool followMouse = false;
     bool printWindowContents = false;
     bool scalingNeeded = false;
@@ -50,14 +54,15 @@ struct AppliedSettings {
     OverlayList* overlays = nullptr;
 };
 
-// The window being captured, while the geometry names a live one.
+// The window being captured, while the geometry names a live one. Its
+// rectangle is the client area when the window paints its own picture (that
+// is what it paints), else the whole window as the screen shows it.
 struct CapturedWindow {
     HWND handle = nullptr;
     RECT rect{0, 0, 0, 0};
     int32_t width = 0;
     int32_t height = 0;
-    // The client area is the whole window, so the window paints all of it.
-    bool clientIsWholeWindow = false;
+    bool clientArea = false;
     // A window of this process is printed before the filter's lock is
     // taken (its thread may be waiting for the filter).
     bool ofThisProcess = false;
@@ -109,8 +114,9 @@ public:
     // bitmap only when size or format changed); false when no bitmap can be
     // made. `like` is read only here, under the filter's lock.
     bool Prepare(HDC like, int32_t width, int32_t height);
-    // Asks the window to paint its client area into the surface.
-    void Print(HWND window);
+    // Asks the window to paint its client area into the surface; false
+    // when it could not, and the surface then holds no picture of it.
+    bool Print(HWND window);
     HDC Surface() const noexcept { return dc_.get(); }
     HWND Window() const noexcept { return window_; }
     int32_t Width() const noexcept { return width_; }
@@ -126,6 +132,13 @@ private:
     int32_t height_ = 0;
     int bits_ = 0;
 };
+
+// PrintWindow's flag for windows drawn by the GPU, from Windows 8.1 on.
+inline constexpr UINT kPrintFullContent = 0x00000002;
+using PrintFunction = BOOL(WINAPI*)(HWND, HDC, UINT);
+// Has the window paint its client area into dc, with its full content where
+// the system renders it; where that flag is refused, without it.
+bool PrintClientArea(HWND window, HDC dc, PrintFunction print = &PrintWindow);
 
 // A DIB section of the header's format (with the masks or colour table that
 // follow it in a VIDEOINFO block) at width x height; null when the size

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "decorations/overlay_list.h"
+#include "display/dpi_scope.h"
 #include "filter/virtual_camera_filter.h"
 #include "stream/frame_geometry.h"
 
@@ -36,13 +37,12 @@ REFERENCE_TIME CVirtualCameraPin::ClockNow() const {
 }
 
 void CVirtualCameraPin::StampSampleTimes(IMediaSample* sample, REFERENCE_TIME now) {
-    // Stream time counts from the run's start, as renderers reckon it: from
-    // the loop's start (the pause before), every frame would lie in the
-    // future by the pause and wait that long downstream. A frame made before
-    // the start time the graph chose is stamped 0.
-    const REFERENCE_TIME base =
-        clock_ && filter_->State() == State_Running ? filter_->StartTime() : streamBaseTime_;
-    const REFERENCE_TIME t = now > base ? now - base : 0;
+    // Stream time counts from the run's start (streamBaseTime_, set when the
+    // loop sees the run). A frame made before it is stamped 0, and no start
+    // repeats: a muxer takes a repeated time for a broken stream.
+    REFERENCE_TIME t = now > streamBaseTime_ ? now - streamBaseTime_ : 0;
+    if (stampedInLoop_ && t <= frameStartTime_) t = frameStartTime_ + 1;
+    stampedInLoop_ = true;
     frameStartTime_ = t;
     REFERENCE_TIME end = t + applied_.frameDuration;
     sample->SetTime(&frameStartTime_, &end);
@@ -95,25 +95,28 @@ void CVirtualCameraPin::CaptureWindowPicture(HDC working, POINT& offset, DWORD r
         }
         frameWindow_.MoveFrameWindow(corner.x, corner.y);
     }
-    if (!a.scalingNeeded) offset = CenteredOffset(a.outputWidth, a.outputHeight, copy.width, copy.height);
+    if (!a.scalingNeeded) offset = CenteredOffset(a.frameWidth, a.frameHeight, copy.width, copy.height);
     const bool wholeWindow = offset.x == 0 && offset.y == 0 && copy.width == window_.width &&
                              copy.height == window_.height;
-    // A picture printed of another window or size than the one applied since
-    // (a setting changed meanwhile) is not used: this frame stays black.
+    // A picture that failed to print, or was printed of another window or
+    // size than the one applied since (a setting changed meanwhile), is not
+    // used: this frame stays black.
     const bool printed = printedBefore && windowPicture_.Window() == window_.handle &&
                          windowPicture_.Width() == window_.width && windowPicture_.Height() == window_.height;
     const bool printsNow = a.printWindowContents && !printedBefore;
-    // The black ground shows wherever the picture does not reach; a window
-    // that paints the whole surface itself needs none.
-    const bool paintsWholeSurface = (printed || printsNow) && wholeWindow && window_.clientIsWholeWindow &&
-                                    copy.width == a.outputWidth && copy.height == a.outputHeight;
-    if (!paintsWholeSurface) PatBlt(working, 0, 0, a.outputWidth, a.outputHeight, BLACKNESS);
+    // The black ground shows wherever the picture does not reach. A printed
+    // picture of the frame's size covers it all; a print straight onto the
+    // frame may paint nothing, which cannot be told, and without the ground
+    // the last frame's cursor and disc would stay under it.
+    const bool coversWholeSurface =
+        printed && wholeWindow && copy.width == a.frameWidth && copy.height == a.frameHeight;
+    if (!coversWholeSurface) PatBlt(working, 0, 0, a.frameWidth, a.frameHeight, BLACKNESS);
 
     // The whole window is rendered, so a crop can start anywhere in it.
     const POINT from = wholeWindow ? POINT{0, 0} : cropOffset;
     if (printsNow && wholeWindow) {
         StampSampleTimes(currentSample_, ClockNow());
-        PrintWindow(window_.handle, working, PW_CLIENTONLY);
+        PrintClientArea(window_.handle, working);
     } else if (printsNow) {
         const bool ready = windowPicture_.Prepare(surfaces_.output.get(), window_.width, window_.height);
         StampSampleTimes(currentSample_, ClockNow());
@@ -129,10 +132,26 @@ void CVirtualCameraPin::CaptureWindowPicture(HDC working, POINT& offset, DWORD r
                    rop);
     } else {
         StampSampleTimes(currentSample_, ClockNow());
-        BitBlt(working, offset.x, offset.y, copy.width, copy.height, surfaces_.screen.get(), corner.x,
-               corner.y, rop);
+        CopyFromScreen(working, offset, {corner.x, corner.y, copy.width, copy.height}, rop);
     }
     origin = corner;
+}
+
+// What lies on no monitor is black: the screen has no picture there, and a
+// copy from there may fail and leave the last frame in place.
+void CVirtualCameraPin::CopyFromScreen(HDC working, POINT at, const ScreenArea& area, DWORD rop) {
+    HDC screen = surfaces_.screen.get();
+    if (OnOneMonitor(area, monitors_)) {
+        BitBlt(working, at.x, at.y, area.width, area.height, screen, area.left, area.top, rop);
+        return;
+    }
+    PatBlt(working, at.x, at.y, area.width, area.height, BLACKNESS);
+    for (const ScreenArea& monitor : monitors_) {
+        const std::optional<ScreenArea> part = Intersection(area, monitor);
+        if (!part) continue;
+        BitBlt(working, at.x + (part->left - area.left), at.y + (part->top - area.top), part->width, part->height,
+               screen, part->left, part->top, rop);
+    }
 }
 
 HRESULT CVirtualCameraPin::FillBuffer(IMediaSample* sample) {
@@ -141,6 +160,8 @@ HRESULT CVirtualCameraPin::FillBuffer(IMediaSample* sample) {
     HANDLE waits[2] = {frameSemaphore_ ? frameSemaphore_.get() : pacingTimer_.get(), CommandEvent()};
     if (waits[0]) WaitForMultipleObjects(2, waits, FALSE, INFINITE);
 
+    // Pointer, window and screen coordinates in physical pixels.
+    PerMonitorDpiScope dpi("stream frame");
     PrintCapturedWindow();
     dshow::CAutoLock state(lock_);
     if (!sample) return E_POINTER;
@@ -155,11 +176,11 @@ HRESULT CVirtualCameraPin::FillBuffer(IMediaSample* sample) {
     const DWORD rop = a.captureTransparentControls ? (SRCCOPY | CAPTUREBLT) : SRCCOPY;
     HDC working = a.scalingNeeded ? surfaces_.scratch.get() : surfaces_.output.get();
     POINT offset = a.scalingNeeded ? POINT{0, 0}
-                                   : CenteredOffset(a.outputWidth, a.outputHeight, a.capture.width,
+                                   : CenteredOffset(a.frameWidth, a.frameHeight, a.capture.width,
                                                     a.capture.height);
 
     if (a.overlays && a.overlays->Count() > 0) {
-        const RECT whole{0, 0, a.outputWidth, a.outputHeight};
+        const RECT whole{0, 0, a.frameWidth, a.frameHeight};
         FillRect(surfaces_.output.get(), &whole, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     }
 
@@ -174,14 +195,15 @@ HRESULT CVirtualCameraPin::FillBuffer(IMediaSample* sample) {
         if (a.frameWindowMode != 0 && frameWindow_.HasRecord())
             frameWindow_.MoveFrameWindow(origin.x, origin.y);
         StampSampleTimes(sample, ClockNow());
-        BitBlt(working, offset.x, offset.y, a.capture.width, a.capture.height, surfaces_.screen.get(),
-               origin.x, origin.y, rop);
+        CopyFromScreen(working, offset, {origin.x, origin.y, a.capture.width, a.capture.height}, rop);
     } else if (window_.handle) {
         CaptureWindowPicture(working, offset, rop, origin);
     } else {
+        // A fixed area: the frame window is placed once, around it.
+        if (a.frameWindowMode != 0 && frameWindow_.HasRecord())
+            frameWindow_.MoveFrameWindow(a.capture.left, a.capture.top);
         StampSampleTimes(sample, ClockNow());
-        BitBlt(working, offset.x, offset.y, a.capture.width, a.capture.height, surfaces_.screen.get(),
-               a.capture.left, a.capture.top, rop);
+        CopyFromScreen(working, offset, a.capture, rop);
     }
 
     masks_.Draw(working);
@@ -201,11 +223,11 @@ HRESULT CVirtualCameraPin::FillBuffer(IMediaSample* sample) {
             sh = a.cropOn ? a.crop.height : window_.height;
         }
         if (a.keepAspectRatio) {
-            const StretchTarget t = FitKeepingAspect(sw, sh, a.outputWidth, a.outputHeight);
+            const StretchTarget t = FitKeepingAspect(sw, sh, a.frameWidth, a.frameHeight);
             StretchBlt(surfaces_.output.get(), t.x, t.y, t.width, t.height, surfaces_.scratch.get(), 0,
                        0, sw, sh, SRCCOPY);
         } else {
-            StretchBlt(surfaces_.output.get(), 0, 0, a.outputWidth, a.outputHeight,
+            StretchBlt(surfaces_.output.get(), 0, 0, a.frameWidth, a.frameHeight,
                        surfaces_.scratch.get(), 0, 0, sw, sh, SRCCOPY);
         }
     }

@@ -51,6 +51,13 @@ POINT PreviewOrigin(const RECT& r, int32_t previewWidth, int32_t previewHeight) 
             r.top + (r.bottom - r.top - previewHeight) / 2};
 }
 
+bool OnOneMonitor(const ScreenArea& area, const std::vector<ScreenArea>& monitors) noexcept {
+    if (monitors.empty()) return true;
+    for (const ScreenArea& monitor : monitors)
+        if (Contains(monitor, area)) return true;
+    return false;
+}
+
 bool IsPreviewFrame(int32_t deliveredFrames, int32_t interval) noexcept {
     if (interval < 1) return true;
     return deliveredFrames % interval == 0;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "filter/capture_geometry.h"
 
@@ -42,6 +43,11 @@ CopySize WindowCopySize(int32_t windowWidth, int32_t windowHeight, bool cropOn, 
 
 // The preview picture's top-left corner, centred in the preview rectangle.
 POINT PreviewOrigin(const RECT& previewRect, int32_t previewWidth, int32_t previewHeight) noexcept;
+
+// Whether the area can be copied from the screen at once: it lies within one
+// monitor, or the monitors are not known. Otherwise only its parts on
+// monitors are copied and the rest is black.
+bool OnOneMonitor(const ScreenArea& area, const std::vector<ScreenArea>& monitors) noexcept;
 
 // Whether the frame counter selects this frame for the preview; an interval
 // below 1 previews every frame.

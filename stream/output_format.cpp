@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "filter/stored_settings.h"
+#include "stream/output_subtypes.h"
 
 namespace lumaren {
 
@@ -11,21 +12,15 @@ namespace {
 
 constexpr ULONG kVideoInfoSize = sizeof(VIDEOINFO);  // header plus masks or 256 colours
 
-int32_t Saturated32(int64_t value) noexcept {
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
-
-void FillHeader(BITMAPINFOHEADER& h, int32_t width, int32_t height, int bitCount,
-                DWORD compression) noexcept {
+void FillHeader(BITMAPINFOHEADER& h, int32_t width, int32_t height, int bitCount, DWORD compression,
+                std::optional<uint32_t> frameBytes) noexcept {
     h.biSize = sizeof(BITMAPINFOHEADER);
     h.biWidth = width;
     h.biHeight = height;
     h.biPlanes = 1;
     h.biBitCount = static_cast<WORD>(bitCount);
     h.biCompression = compression;
-    h.biSizeImage = FrameBytes(width, height, bitCount).value_or(0);
+    h.biSizeImage = frameBytes.value_or(0);
     h.biClrImportant = 0;
 }
 
@@ -54,6 +49,11 @@ REFERENCE_TIME FrameDuration(float fps) noexcept {
     return 10000000000LL / thousandfold;
 }
 
+float FrameRateOfPeriod(REFERENCE_TIME period) noexcept {
+    if (period <= 0) return 0.0f;
+    return static_cast<float>(std::round(1e10 / static_cast<double>(period)) / 1000.0);
+}
+
 DWORD CurrentBitRate(int32_t width, int32_t height, float fps) noexcept {
     const float bits = static_cast<float>(static_cast<int64_t>(width) * height * 24) * fps;
     if (!(bits > 0.0f)) return 0;
@@ -66,7 +66,7 @@ HRESULT BuildCurrentMediaType(dshow::CMediaType& type, int32_t width, int32_t he
     // The block is reused when it already has the size of a VIDEOINFOHEADER.
     auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
     if (!info) return E_OUTOFMEMORY;
-    FillHeader(info->bmiHeader, width, height, bitCount, BI_RGB);
+    FillHeader(info->bmiHeader, width, height, bitCount, BI_RGB, FrameBytes(width, height, bitCount));
     info->dwBitRate = CurrentBitRate(width, height, fps);
     info->dwBitErrorRate = 0;
     info->AvgTimePerFrame = FrameDuration(fps);
@@ -79,110 +79,55 @@ HRESULT BuildCurrentMediaType(dshow::CMediaType& type, int32_t width, int32_t he
     return S_OK;
 }
 
+HRESULT BuildVideoType(const OutputSubtype& subtype, int32_t width, int32_t height,
+                       REFERENCE_TIME frameDuration, dshow::CMediaType* type) noexcept {
+    if (!type) return E_POINTER;
+    auto* info = reinterpret_cast<VIDEOINFO*>(type->AllocFormatBuffer(kVideoInfoSize));
+    if (!info) return E_OUTOFMEMORY;
+    BITMAPINFOHEADER& h = info->bmiHeader;
+    FillHeader(h, width, height, subtype.bitCount, subtype.compression,
+               subtype.frameBytes(width, height, subtype.bitCount));
+    h.biClrUsed = subtype.colourTableSize;
+    if (subtype.compression == BI_BITFIELDS)
+        for (size_t i = 0; i < subtype.masks.size(); ++i) info->dwBitMasks[i] = subtype.masks[i];
+    info->AvgTimePerFrame = frameDuration;
+    info->dwBitRate = 0;
+    type->majortype = MEDIATYPE_Video;
+    type->subtype = subtype.subtype;
+    type->formattype = FORMAT_VideoInfo;
+    type->bTemporalCompression = FALSE;
+    type->bFixedSizeSamples = TRUE;
+    type->lSampleSize = h.biSizeImage;
+    return S_OK;
+}
+
 HRESULT BuildOfferedMediaType(int position, int32_t width, int32_t height,
                               REFERENCE_TIME frameDuration, dshow::CMediaType* type) noexcept {
     if (!type) return E_POINTER;
     if (position < 0) return E_INVALIDARG;
-    if (position > 4) return VFW_S_NO_MORE_ITEMS;
-    auto* info = reinterpret_cast<VIDEOINFO*>(type->AllocFormatBuffer(kVideoInfoSize));
-    if (!info) return E_OUTOFMEMORY;
-    int bitCount = 24;
-    DWORD compression = BI_RGB;
-    switch (position) {
-    case 2:
-        bitCount = 16;
-        compression = BI_BITFIELDS;
-        info->dwBitMasks[0] = 0xF800;
-        info->dwBitMasks[1] = 0x07E0;
-        info->dwBitMasks[2] = 0x001F;
-        break;
-    case 3:
-        bitCount = 16;
-        compression = BI_BITFIELDS;
-        info->dwBitMasks[0] = 0x7C00;
-        info->dwBitMasks[1] = 0x03E0;
-        info->dwBitMasks[2] = 0x001F;
-        break;
-    case 4:
-        bitCount = 8;
-        info->bmiHeader.biClrUsed = 256;
-        break;
-    default: break;
-    }
-    FillHeader(info->bmiHeader, width, height, bitCount, compression);
-    info->AvgTimePerFrame = frameDuration;
-    info->dwBitRate = 0;
-    type->majortype = MEDIATYPE_Video;
-    type->formattype = FORMAT_VideoInfo;
-    type->bTemporalCompression = FALSE;
-    type->subtype = position == 2   ? MEDIASUBTYPE_RGB565
-                    : position == 3 ? MEDIASUBTYPE_RGB555
-                    : position == 4 ? MEDIASUBTYPE_RGB8
-                                    : MEDIASUBTYPE_RGB24;
-    type->bFixedSizeSamples = TRUE;
-    type->lSampleSize = info->bmiHeader.biSizeImage;
-    return S_OK;
+    const OutputSubtype* subtype = OfferedSubtype(position);
+    if (!subtype) return VFW_S_NO_MORE_ITEMS;
+    return BuildVideoType(*subtype, width, height, frameDuration, type);
 }
 
-HRESULT CheckOutputMediaType(const AM_MEDIA_TYPE& type, int32_t width, int32_t height) noexcept {
+HRESULT CheckOutputMediaType(const AM_MEDIA_TYPE& type, int32_t width, int32_t height,
+                             const OutputSubtype* only) noexcept {
     if (type.majortype != MEDIATYPE_Video) return E_INVALIDARG;
     if (!type.bFixedSizeSamples) return E_INVALIDARG;
-    const GUID& s = type.subtype;
-    if (s != MEDIASUBTYPE_RGB8 && s != MEDIASUBTYPE_RGB565 && s != MEDIASUBTYPE_RGB555 &&
-        s != MEDIASUBTYPE_RGB24 && s != MEDIASUBTYPE_RGB32)
-        return E_INVALIDARG;
+    const OutputSubtype* subtype = FindOutputSubtype(type.subtype);
+    if (!subtype || (only && subtype != only)) return E_INVALIDARG;
     // The header is read at the start of the block, so the block must hold it.
     if (!type.pbFormat || type.cbFormat < sizeof(VIDEOINFOHEADER)) return E_INVALIDARG;
     const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
     const BITMAPINFOHEADER& h = info->bmiHeader;
     if (h.biWidth != width || h.biHeight != height || h.biHeight <= 0) return E_INVALIDARG;
+    if (only && h.biBitCount != only->bitCount) return E_INVALIDARG;
     return S_OK;
 }
 
 uint32_t SampleBytes(const BITMAPINFOHEADER& header) noexcept {
     if (header.biSizeImage != 0) return header.biSizeImage;
     return FrameBytes(header.biWidth, header.biHeight, header.biBitCount).value_or(0);
-}
-
-VIDEO_STREAM_CONFIG_CAPS StreamCaps(int32_t width, int32_t height) noexcept {
-    VIDEO_STREAM_CONFIG_CAPS caps{};
-    caps.guid = FORMAT_VideoInfo;
-    caps.VideoStandard = 0;
-    caps.InputSize = {width, height};
-    caps.MinCroppingSize = {width, height};
-    caps.MaxCroppingSize = {width, height};
-    caps.CropGranularityX = width;
-    caps.CropGranularityY = height;
-    caps.CropAlignX = 0;
-    caps.CropAlignY = 0;
-    caps.MinOutputSize = {width, height};
-    caps.MaxOutputSize = {width, height};
-    caps.OutputGranularityX = 0;
-    caps.OutputGranularityY = 0;
-    caps.MinFrameInterval = 200000;
-    caps.MaxFrameInterval = 50000000;
-    const int64_t pixels = static_cast<int64_t>(width) * height;
-    caps.MinBitsPerSecond = Saturated32(pixels * 24 / 5);
-    caps.MaxBitsPerSecond = Saturated32(pixels * 1200);
-    return caps;
-}
-
-void ToStreamCapsType(dshow::CMediaType& type, int32_t width, int32_t height, int bitCount) noexcept {
-    // Exactly a VIDEOINFOHEADER, keeping the current AvgTimePerFrame and dwBitRate.
-    VIDEOINFOHEADER kept{};
-    if (const VIDEOINFOHEADER* info = type.VideoInfo()) kept = *info;
-    auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
-    if (!info) return;
-    info->AvgTimePerFrame = kept.AvgTimePerFrame;
-    info->dwBitRate = kept.dwBitRate;
-    info->dwBitErrorRate = kept.dwBitErrorRate;
-    FillHeader(info->bmiHeader, width, height, bitCount, BI_RGB);
-    type.majortype = MEDIATYPE_Video;
-    type.subtype = MEDIASUBTYPE_RGB32;
-    type.formattype = FORMAT_VideoInfo;
-    type.bTemporalCompression = FALSE;
-    type.bFixedSizeSamples = TRUE;
-    type.lSampleSize = info->bmiHeader.biSizeImage;
 }
 
 }  // namespace lumaren

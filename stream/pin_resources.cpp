@@ -1,6 +1,8 @@
 // Applying a new geometry to the pin and remaking its bitmaps for a new format.
 #include "stream/virtual_camera_pin.h"
 
+#include <cstdlib>
+
 #include "stream/output_format.h"
 
 namespace lumaren {
@@ -42,6 +44,9 @@ void CVirtualCameraPin::ApplyCaptureGeometry(const CaptureGeometry& g) {
     a.previewWidth = g.PreviewWidth;
     a.previewHeight = g.PreviewHeight;
     a.overlays = g.Overlays;
+    if (g.Layout.virtualScreen.width > 0 && g.Layout.virtualScreen.height > 0) virtualScreen_ = g.Layout.virtualScreen;
+    monitors_.clear();
+    for (const MonitorArea& monitor : g.Layout.monitors) monitors_.push_back(monitor.area);
 
     CursorSettings cursor;
     cursor.animateMouseButtons = g.AnimateMouseButtons;
@@ -58,6 +63,7 @@ void CVirtualCameraPin::ApplyCaptureGeometry(const CaptureGeometry& g) {
 
     if (g.TargetWindow && IsWindow(g.TargetWindow)) {
         window_.handle = g.TargetWindow;
+        window_.clientArea = g.PrintWindowContents;
         DWORD process = 0;
         GetWindowThreadProcessId(g.TargetWindow, &process);
         window_.ofThisProcess = process == GetCurrentProcessId();
@@ -66,24 +72,47 @@ void CVirtualCameraPin::ApplyCaptureGeometry(const CaptureGeometry& g) {
         window_.handle = nullptr;
     }
 
-    a.scalingNeeded = a.capture.width != a.outputWidth || a.capture.height != a.outputHeight;
     a.fps = g.FPS;
-    a.frameDuration = FrameDuration(g.FPS);
-    BuildCurrentMediaType(mt_, a.outputWidth, a.outputHeight, surfaces_.ScreenBitsPerPixel(), a.fps);
+    a.frameDuration = PinFrameDuration(g.FPS, heldFormat_);
+    // The connected type is the one the samples have; what the settings ask
+    // for (in a host's subtype while it holds one) waits for the next
+    // connection.
+    if (heldFormat_)
+        BuildVideoType(*heldFormat_->subtype, a.outputWidth, a.outputHeight, a.frameDuration, &proposedType_);
+    else
+        BuildCurrentMediaType(proposedType_, a.outputWidth, a.outputHeight, surfaces_.ScreenBitsPerPixel(), a.fps);
+    if (!IsConnected()) mt_.Set(proposedType_);
+    ApplyFrameSize(false);
 
-    caption_.Apply(g.CaptionText, a.outputWidth, a.outputHeight, surfaces_.output.get());
+    caption_.Apply(g.CaptionText, a.frameWidth, a.frameHeight, surfaces_.output.get());
     masks_.Apply(g.MaskRect);
+}
+
+void CVirtualCameraPin::ApplyFrameSize(bool formatChanged) {
+    AppliedSettings& a = applied_;
+    const VIDEOINFOHEADER* info = IsConnected() ? mt_.VideoInfo() : nullptr;
+    a.frameWidth = info ? info->bmiHeader.biWidth : a.outputWidth;
+    a.frameHeight = info ? std::abs(info->bmiHeader.biHeight) : a.outputHeight;
+    a.scalingNeeded = a.capture.width != a.frameWidth || a.capture.height != a.frameHeight;
+    if (!surfaces_.outputBits) return;
+    // The bands beside a picture kept in aspect are not drawn each frame:
+    // they start black, as on a new bitmap, not with the last picture.
+    PatBlt(surfaces_.output.get(), 0, 0, a.frameWidth, a.frameHeight, BLACKNESS);
+    // The scratch surface holds the capture at its own size in the frame's
+    // format: a new size or format needs a new one, reconnected or not.
+    if (!a.scalingNeeded) return;
+    const ScratchSize size = WantedScratchSize();
+    if (formatChanged || size.width != surfaces_.scratchWidth || size.height != surfaces_.scratchHeight)
+        RebuildScratchSurface();
 }
 
 void CVirtualCameraPin::RefreshWindowRect() {
     WINDOWINFO info{};
     info.cbSize = sizeof(info);
     if (!window_.handle || !GetWindowInfo(window_.handle, &info)) return;
-    window_.rect = info.rcWindow;
-    window_.width = info.rcWindow.right - info.rcWindow.left;
-    window_.height = info.rcWindow.bottom - info.rcWindow.top;
-    window_.clientIsWholeWindow = info.rcClient.right - info.rcClient.left == window_.width &&
-                                  info.rcClient.bottom - info.rcClient.top == window_.height;
+    window_.rect = window_.clientArea ? info.rcClient : info.rcWindow;
+    window_.width = window_.rect.right - window_.rect.left;
+    window_.height = window_.rect.bottom - window_.rect.top;
 }
 
 void CVirtualCameraPin::RebuildSurfaces() {
@@ -102,21 +131,23 @@ void CVirtualCameraPin::RebuildSurfaces() {
     surfaces_.outputBits = output ? bits : nullptr;
     surfaces_.outputBytes = output ? bytes : 0;
 
-    if (applied_.scalingNeeded) RebuildScratchSurface();
+    ApplyFrameSize(true);
+    caption_.Apply(caption_.Text(), applied_.frameWidth, applied_.frameHeight, surfaces_.output.get());
 
     SelectObject(surfaces_.output.get(), GetStockObject(NULL_BRUSH));
     SetStretchBltMode(surfaces_.output.get(), HALFTONE);
 }
 
+CVirtualCameraPin::ScratchSize CVirtualCameraPin::WantedScratchSize() const {
+    if (window_.handle && !(applied_.capture.width > 1 && applied_.capture.height > 1))
+        return {window_.width, window_.height};
+    return {applied_.capture.width, applied_.capture.height};
+}
+
 void CVirtualCameraPin::RebuildScratchSurface() {
     const VIDEOINFOHEADER* info = mt_.VideoInfo();
     if (!info) return;
-    int32_t width = applied_.capture.width;
-    int32_t height = applied_.capture.height;
-    if (window_.handle && !(width > 1 && height > 1)) {
-        width = window_.width;
-        height = window_.height;
-    }
+    const auto [width, height] = WantedScratchSize();
     BYTE* bits = nullptr;
     size_t bytes = 0;
     HBITMAP scratch = CreateFrameBitmap(info->bmiHeader, mt_.pbFormat + sizeof(VIDEOINFOHEADER),

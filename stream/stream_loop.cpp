@@ -17,35 +17,69 @@ HRESULT CVirtualCameraPin::OnThreadCreate() {
 }
 
 HRESULT CVirtualCameraPin::SetUpPacing() {
-    if (!clock_) {
-        // The clock the graph gave the filter: asking the graph itself from
-        // this thread could wait on a graph that waits for this thread.
-        clock_.Attach(filter_->SyncSource());
-        if (!clock_)
-            CoCreateInstance(CLSID_SystemClock, nullptr, CLSCTX_ALL, IID_IReferenceClock,
-                             reinterpret_cast<void**>(clock_.GetAddressOf()));
+    // The graph's clock of the moment. SyncSource hands it over with a
+    // reference of its own, which goes back once the pointer holds one.
+    // (Asking the graph itself from this thread could wait on a graph that
+    // waits for this thread.)
+    if (IReferenceClock* graphClock = filter_->SyncSource()) {
+        clock_ = graphClock;
+        graphClock->Release();
+        graphClock_ = true;
+    } else {
+        clock_.Reset();
+        graphClock_ = false;
+        CoCreateInstance(CLSID_SystemClock, nullptr, CLSCTX_ALL, IID_IReferenceClock,
+                         reinterpret_cast<void**>(clock_.GetAddressOf()));
     }
-    REFERENCE_TIME period = 0;
-    {
-        dshow::CAutoLock lock(lock_);
-        period = applied_.frameDuration;
-    }
+    stampedInLoop_ = false;
     if (clock_) {
         frameSemaphore_.reset(CreateSemaphoreW(nullptr, 0, 0x7FFFFFFF, nullptr));
         if (!frameSemaphore_) return HRESULT_FROM_WIN32(GetLastError());
         clock_->GetTime(&streamBaseTime_);
-        const HRESULT hr = clock_->AdvisePeriodic(streamBaseTime_, period,
-                                                  reinterpret_cast<HSEMAPHORE>(frameSemaphore_.get()),
-                                                  &adviseCookie_);
-        if (SUCCEEDED(hr)) return S_OK;
-        adviseCookie_ = 0;
-        frameSemaphore_.reset();
-        clock_.Reset();
+        return S_OK;
     }
     // No clock at all: a periodic timer paces and the counter stamps.
     pacingTimer_.reset(CreateWaitableTimerW(nullptr, FALSE, nullptr));
     if (!pacingTimer_) return HRESULT_FROM_WIN32(GetLastError());
     streamBaseTime_ = MonotonicTime();
+    return S_OK;
+}
+
+HRESULT CVirtualCameraPin::StartRunningPace() {
+    const REFERENCE_TIME now = ClockNow();
+    REFERENCE_TIME period = 0;
+    {
+        dshow::CAutoLock lock(lock_);
+        period = applied_.frameDuration;
+    }
+    // Stream time: the graph's reckoning with its clock (a new start time
+    // with each run); with a clock of the pin's own it goes on from the last
+    // frame, standing still while paused.
+    if (graphClock_)
+        streamBaseTime_ = filter_->StartTime();
+    else
+        streamBaseTime_ = stampedInLoop_ ? now - (frameStartTime_ + period) : now;
+
+    // A live source has nothing to show for the time it was paused: what
+    // fell due meanwhile is dropped and the pace starts again with the run.
+    if (clock_ && frameSemaphore_) {
+        if (adviseCookie_) clock_->Unadvise(adviseCookie_);
+        adviseCookie_ = 0;
+        while (WaitForSingleObject(frameSemaphore_.get(), 0) == WAIT_OBJECT_0) {
+        }
+        const REFERENCE_TIME first = streamBaseTime_ > now ? streamBaseTime_ : now;
+        const HRESULT hr = clock_->AdvisePeriodic(first, period, reinterpret_cast<HSEMAPHORE>(frameSemaphore_.get()),
+                                                  &adviseCookie_);
+        if (SUCCEEDED(hr)) return S_OK;
+        // A clock that cannot pace: the timer does, with the counter's time.
+        adviseCookie_ = 0;
+        frameSemaphore_.reset();
+        clock_.Reset();
+        graphClock_ = false;
+        streamBaseTime_ = MonotonicTime();
+        pacingTimer_.reset(CreateWaitableTimerW(nullptr, FALSE, nullptr));
+        if (!pacingTimer_) return HRESULT_FROM_WIN32(GetLastError());
+    }
     LARGE_INTEGER due;
     due.QuadPart = 0;
     const LONG periodMs = static_cast<LONG>(period / 10000 > 0 ? period / 10000 : 1);
@@ -60,6 +94,9 @@ void CVirtualCameraPin::EndPacing() {
     frameSemaphore_.reset();
     if (pacingTimer_) CancelWaitableTimer(pacingTimer_.get());
     pacingTimer_.reset();
+    // A stopped pin holds no clock: the graph's may go with the graph.
+    clock_.Reset();
+    graphClock_ = false;
     if (frameWindow_.HasRecord()) frameWindow_.DestroyFrameWindow();
     screenshots_.StopScreenshotWorker();
 }
@@ -79,7 +116,17 @@ void CVirtualCameraPin::CopyPreview() {
     if (!a.previewDC || !IsPreviewFrame(deliveredFrameCount_, a.previewInterval)) return;
     const POINT at = PreviewOrigin(a.previewRect, a.previewWidth, a.previewHeight);
     StretchBlt(a.previewDC, at.x, at.y, a.previewWidth, a.previewHeight, surfaces_.output.get(), 0, 0,
-               a.outputWidth, a.outputHeight, SRCCOPY);
+               a.frameWidth, a.frameHeight, SRCCOPY);
+}
+
+// Twice a second: reading the layout costs about 0.1 ms under Wine. The
+// system's WM_DISPLAYCHANGE would need a window of the filter's own, and
+// Wine sends none when the X screen changes.
+void CVirtualCameraPin::WatchDisplayLayout() {
+    const ULONGLONG now = GetTickCount64();
+    if (now < nextLayoutCheck_) return;
+    nextLayoutCheck_ = now + 500;
+    filter_->FollowDisplayLayout();
 }
 
 HRESULT CVirtualCameraPin::DoBufferProcessingLoop() {
@@ -99,6 +146,7 @@ HRESULT CVirtualCameraPin::DoBufferProcessingLoop() {
     screenshots_.StartScreenshotWorker(screenshotSettings);
 
     bool discontinuity = false;
+    LONG runSeen = SourceFilter()->RunCount() - 1;
     for (;;) {
         DWORD command = 0;
         if (CheckRequest(&command)) {
@@ -122,22 +170,32 @@ HRESULT CVirtualCameraPin::DoBufferProcessingLoop() {
             Sleep(1);
             continue;
         }
+        WatchDisplayLayout();
+        // Each run (the first, or one after a pause, which this thread may
+        // have spent in a delivery that the paused renderer held) starts the
+        // pace anew.
+        const LONG runs = SourceFilter()->RunCount();
+        if (runs != runSeen) {
+            hr = StartRunningPace();
+            if (FAILED(hr)) return EndWithError(hr, false);
+            runSeen = runs;
+        }
         hr = StartUsingOutputPin();
         if (FAILED(hr)) return EndWithError(hr, false);
 
-        if (ReconnectNeeded()) {
+        // Taken before reconnecting: a change made meanwhile asks again.
+        if (TakeReconnectNeeded()) {
             IGraphConfig* config = GraphConfig();
             if (config && StopEvent()) {
                 dshow::CMediaType first;
                 {
                     dshow::CAutoLock lock(lock_);
-                    first.Set(mt_);
+                    first.Set(proposedType_);
                 }
                 // Its result does not matter: the next sample is marked either way.
                 config->Reconnect(static_cast<IPin*>(this), nullptr, &first, nullptr, StopEvent(),
                                   AM_GRAPH_CONFIG_RECONNECT_CACHE_REMOVED_FILTERS);
             }
-            ClearReconnectNeeded();
             discontinuity = true;
         }
 

@@ -5,15 +5,18 @@
 #include "filter/virtual_camera_filter.h"
 #include "stream/output_format.h"
 
+using Microsoft::WRL::ComPtr;
+
 namespace lumaren {
 
 CVirtualCameraPin::CVirtualCameraPin(HRESULT* result, CVirtualCameraFilter* filter) noexcept
     : CDynamicSourceStream(result, filter, L"Output"), filter_(filter) {
-    virtualScreen_ = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-                      GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    // Until the filter applies its first geometry, which brings the layout.
+    virtualScreen_ = RecentDisplayLayout().virtualScreen;
     applied_.frameDuration = FrameDuration(applied_.fps);
-    BuildCurrentMediaType(mt_, applied_.outputWidth, applied_.outputHeight,
+    BuildCurrentMediaType(proposedType_, applied_.outputWidth, applied_.outputHeight,
                           surfaces_.ScreenBitsPerPixel(), applied_.fps);
+    mt_.Set(proposedType_);
 }
 
 CVirtualCameraPin::~CVirtualCameraPin() {
@@ -34,15 +37,24 @@ HRESULT STDMETHODCALLTYPE CVirtualCameraPin::NonDelegatingQueryInterface(REFIID 
 
 HRESULT CVirtualCameraPin::GetMediaType(int position, dshow::CMediaType* type) {
     if (!type) return E_POINTER;
-    return BuildOfferedMediaType(position, applied_.outputWidth, applied_.outputHeight,
-                                 applied_.frameDuration, type);
+    dshow::CAutoLock lock(lock_);
+    const int32_t width = applied_.outputWidth;
+    const int32_t height = applied_.outputHeight;
+    if (!heldFormat_)
+        return BuildOfferedMediaType(position, width, height, applied_.frameDuration, type);
+    // A host's format is offered alone.
+    if (position < 0) return E_INVALIDARG;
+    if (position > 0) return VFW_S_NO_MORE_ITEMS;
+    return BuildVideoType(*heldFormat_->subtype, width, height, applied_.frameDuration, type);
 }
 
 HRESULT CVirtualCameraPin::GetMediaType(dshow::CMediaType* type) { return GetMediaType(0, type); }
 
 HRESULT CVirtualCameraPin::CheckMediaType(const dshow::CMediaType* type) {
     if (!type) return E_POINTER;
-    return CheckOutputMediaType(*type, applied_.outputWidth, applied_.outputHeight);
+    dshow::CAutoLock lock(lock_);
+    return CheckOutputMediaType(*type, applied_.outputWidth, applied_.outputHeight,
+                                heldFormat_ ? heldFormat_->subtype : nullptr);
 }
 
 HRESULT CVirtualCameraPin::SetMediaType(const dshow::CMediaType* type) {
@@ -78,20 +90,10 @@ HRESULT CVirtualCameraPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_
 // --- IAMStreamConfig ---
 
 HRESULT STDMETHODCALLTYPE CVirtualCameraPin::SetFormat(AM_MEDIA_TYPE* type) {
-    if (!type) return E_POINTER;
-    {
-        dshow::CAutoLock lock(lock_);
-        if (FAILED(mt_.Set(*type))) return E_OUTOFMEMORY;
-    }
-    IPin* connected = nullptr;
-    if (ConnectedTo(&connected) == S_OK && connected) {
-        if (IFilterGraph* graph = filter_->GetFilterGraph()) {
-            graph->Reconnect(static_cast<IPin*>(this));
-            graph->Release();
-        }
-        connected->Release();
-    }
-    return S_OK;
+    if (!type) return filter_->ChooseStreamFormat(nullptr);
+    const HostFormatCheck check = CheckHostFormat(*type);
+    if (FAILED(check.result)) return check.result;
+    return filter_->ChooseStreamFormat(&check.format);
 }
 
 HRESULT STDMETHODCALLTYPE CVirtualCameraPin::GetFormat(AM_MEDIA_TYPE** type) {
@@ -103,26 +105,96 @@ HRESULT STDMETHODCALLTYPE CVirtualCameraPin::GetFormat(AM_MEDIA_TYPE** type) {
 
 HRESULT STDMETHODCALLTYPE CVirtualCameraPin::GetNumberOfCapabilities(int* count, int* size) {
     if (!count || !size) return E_POINTER;
-    *count = 4;
+    dshow::CAutoLock lock(lock_);
+    *count = static_cast<int>(CapabilityCount({applied_.outputWidth, applied_.outputHeight},
+                                              {virtualScreen_.width, virtualScreen_.height}));
     *size = sizeof(VIDEO_STREAM_CONFIG_CAPS);
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CVirtualCameraPin::GetStreamCaps(int, AM_MEDIA_TYPE** type, BYTE* caps) {
+HRESULT STDMETHODCALLTYPE CVirtualCameraPin::GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps) {
     if (!type || !caps) return E_POINTER;
     *type = nullptr;
+    if (index < 0) return E_INVALIDARG;
     dshow::CAutoLock lock(lock_);
-    dshow::CMediaType copy;
-    if (FAILED(copy.Set(mt_))) return E_OUTOFMEMORY;
-    ToStreamCapsType(copy, applied_.outputWidth, applied_.outputHeight,
-                     surfaces_.ScreenBitsPerPixel());
-    if (!copy.VideoInfo()) return E_OUTOFMEMORY;
-    AM_MEDIA_TYPE* result = dshow::CreateMediaType(&copy);
+    const std::optional<StreamCapability> entry =
+        CapabilityAt(static_cast<size_t>(index), {applied_.outputWidth, applied_.outputHeight},
+                     {virtualScreen_.width, virtualScreen_.height});
+    if (!entry) return S_FALSE;
+    dshow::CMediaType built;
+    const HRESULT hr = BuildVideoType(*entry->subtype, entry->size.width, entry->size.height,
+                                      applied_.frameDuration, &built);
+    if (FAILED(hr)) return hr;
+    AM_MEDIA_TYPE* result = dshow::CreateMediaType(&built);
     if (!result) return E_OUTOFMEMORY;
-    const VIDEO_STREAM_CONFIG_CAPS record = StreamCaps(applied_.outputWidth, applied_.outputHeight);
+    const VIDEO_STREAM_CONFIG_CAPS record = CapabilityRecord(*entry);
     memcpy(caps, &record, sizeof(record));
     *type = result;
     return S_OK;
+}
+
+// --- A host's format ---
+
+void CVirtualCameraPin::HoldFormat(const std::optional<HeldFormat>& format) {
+    dshow::CAutoLock lock(lock_);
+    heldFormat_ = format;
+    // Enumerators made before list the offers that were.
+    IncrementTypeVersion();
+}
+
+std::optional<HeldFormat> CVirtualCameraPin::Held() const {
+    dshow::CAutoLock lock(lock_);
+    return heldFormat_;
+}
+
+ComPtr<IPin> CVirtualCameraPin::Peer(dshow::CMediaType* connection) {
+    ComPtr<IPin> peer;
+    if (ConnectedTo(&peer) != S_OK || !peer) return nullptr;
+    AM_MEDIA_TYPE type{};
+    if (connection && peer->ConnectionMediaType(&type) == S_OK) {
+        connection->Set(type);
+        dshow::FreeMediaType(type);
+    }
+    return peer;
+}
+
+HRESULT CVirtualCameraPin::ConnectAgain(IPin* peer, const AM_MEDIA_TYPE* type) {
+    if (!peer) return E_POINTER;
+    dshow::CMediaType offer;
+    if (!type) {
+        const HRESULT hr = GetMediaType(0, &offer);
+        if (hr != S_OK) return FAILED(hr) ? hr : VFW_E_INVALIDMEDIATYPE;
+        AM_MEDIA_TYPE now{};
+        if (peer->ConnectionMediaType(&now) == S_OK) {
+            const bool same = dshow::MediaTypesEqual(now, offer);
+            dshow::FreeMediaType(now);
+            if (same) return S_OK;
+        }
+        if (peer->QueryAccept(&offer) != S_OK) return VFW_E_INVALIDMEDIATYPE;
+        type = &offer;
+    }
+    // The graph's own calls, which return when the pins are connected (its
+    // Reconnect may do the work later, on a thread of its own).
+    // GetFilterGraph hands the graph over with a reference of its own, which
+    // goes back once the pointer holds one (ComPtr::Attach differs between
+    // SDKs in whether it adds one).
+    ComPtr<IFilterGraph> graph;
+    if (IFilterGraph* held = filter_->GetFilterGraph()) {
+        graph = held;
+        held->Release();
+    }
+    IPin* self = static_cast<IPin*>(this);
+    HRESULT hr;
+    if (graph) {
+        graph->Disconnect(peer);
+        graph->Disconnect(self);
+        hr = graph->ConnectDirect(self, peer, type);
+    } else {
+        peer->Disconnect();
+        Disconnect();
+        hr = Connect(peer, type);
+    }
+    return SUCCEEDED(hr) ? S_OK : VFW_E_INVALIDMEDIATYPE;
 }
 
 // --- IKsPropertySet ---

@@ -7,6 +7,7 @@
 #include <dshow.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <wrl/client.h>
 
@@ -18,6 +19,7 @@
 #include "directshow/dynamic_source.h"
 #include "filter/capture_geometry.h"
 #include "stream/capture_resources.h"
+#include "stream/stream_caps.h"
 
 namespace lumaren {
 
@@ -58,6 +60,20 @@ public:
 
     // Copies what frames need from a new geometry; under the filter's lock.
     void ApplyCaptureGeometry(const CaptureGeometry& geometry);
+
+    // The format a host set, which the pin then offers and accepts alone
+    // (nothing: its own offers); the next geometry builds the type from it.
+    void HoldFormat(const std::optional<HeldFormat>& format);
+    std::optional<HeldFormat> Held() const;
+    // The connected pin and the type of the connection as it sees it; null
+    // while unconnected.
+    Microsoft::WRL::ComPtr<IPin> Peer(dshow::CMediaType* connection);
+    // While stopped: connects to peer again through the graph, with type or,
+    // without one, with the type the pin offers first now, which the peer is
+    // asked about first (a refusal leaves the connection as it was; the same
+    // type as connected changes nothing). VFW_E_INVALIDMEDIATYPE when the
+    // peer does not take it.
+    HRESULT ConnectAgain(IPin* peer, const AM_MEDIA_TYPE* type);
     // A one-shot screenshot of the next frame; an empty name is automatic.
     void RequestScreenshot(const std::wstring& fileName);
 
@@ -68,6 +84,7 @@ public:
     const Caption& CaptionState() const noexcept { return caption_; }
     const MouseCursorDrawer& Cursor() const noexcept { return cursor_; }
     const CaptureFrameWindow& FrameWindow() const noexcept { return frameWindow_; }
+    const ScreenArea& VirtualScreen() const noexcept { return virtualScreen_; }
     ScreenshotSaver& Screenshots() noexcept { return screenshots_; }
     HDC OutputSurface() const noexcept { return surfaces_.output.get(); }
     int32_t DeliveredFrameCount() const noexcept { return deliveredFrameCount_; }
@@ -83,6 +100,14 @@ protected:
 
 private:
     void RebuildSurfaces();
+    // Frame size and scaling from the connected format, with a scratch
+    // surface that fits them.
+    void ApplyFrameSize(bool formatChanged);
+    struct ScratchSize {
+        int32_t width;
+        int32_t height;
+    };
+    ScratchSize WantedScratchSize() const;
     void RebuildScratchSurface();
     REFERENCE_TIME ClockNow() const;
     void StampSampleTimes(IMediaSample* sample, REFERENCE_TIME now);
@@ -90,18 +115,27 @@ private:
     void PrintCapturedWindow();
     void CaptureWindowPicture(HDC working, POINT& offset, DWORD rop, POINT& origin);
     void CopyPreview();
+    void CopyFromScreen(HDC working, POINT at, const ScreenArea& area, DWORD rop);
+    void WatchDisplayLayout();
     HRESULT SetUpPacing();
+    // When the loop sees a new run of the filter: the stream's time base and
+    // a pace that starts with the run.
+    HRESULT StartRunningPace();
     void EndPacing();
     HRESULT EndWithError(HRESULT result, bool usingPin);
     FrameFormat CurrentFrameFormat() const;
 
     CVirtualCameraFilter* const filter_;
+    // The type the settings ask for; mt_ is the connected one while connected.
+    dshow::CMediaType proposedType_;
     dshow::CCritSec pinLock_;
     GdiplusSession gdiplus_;
     CaptureSurfaces surfaces_;
     WindowPicture windowPicture_;      // the stream thread's alone
     REFERENCE_TIME pictureTime_ = 0;   // the clock when it was printed
     ScreenArea virtualScreen_{};
+    std::vector<ScreenArea> monitors_;  // the monitors' areas, for copying
+    ULONGLONG nextLayoutCheck_ = 0;     // the stream thread's
     AppliedSettings applied_{};
     CapturedWindow window_{};
     MaskRectList masks_;
@@ -109,8 +143,11 @@ private:
     Caption caption_;
     CaptureFrameWindow frameWindow_;
     ScreenshotSaver screenshots_;
+    std::optional<HeldFormat> heldFormat_;
 
-    Microsoft::WRL::ComPtr<IReferenceClock> clock_;
+    Microsoft::WRL::ComPtr<IReferenceClock> clock_;  // the stream thread's, for one loop
+    bool graphClock_ = false;     // clock_ is the graph's, not one of the pin's own
+    bool stampedInLoop_ = false;  // a sample of this loop has its times
     dshow::UniqueHandle frameSemaphore_;
     dshow::UniqueHandle pacingTimer_;  // paces the stream when no clock can be had
     DWORD_PTR adviseCookie_ = 0;

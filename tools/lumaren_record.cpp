@@ -1,5 +1,6 @@
 // lumaren-record: records the screen through the Lumaren Screen Capturing
-// Filter into an AVI file, as a host program would.
+// Filter into an AVI file, as a host program would. It ends after the time
+// asked for or at Ctrl-C, and either way leaves a complete file.
 #include <windows.h>
 #include <dshow.h>
 #include <qedit.h>
@@ -14,6 +15,7 @@
 
 #include "LumarenScreenCapture.h"
 #include "tools/avi_file.h"
+#include "tools/record_options.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -21,142 +23,52 @@ namespace {
 
 const CLSID kSampleGrabber = {0xC1F400A0, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
 
-struct Options {
-    LONG mode = LumarenCaptureEntireScreen;
-    LONG left = 0, top = 0, width = 640, height = 480;
-    bool region = false;
-    std::wstring window;
-    LONG outputWidth = 640, outputHeight = 480;
-    float fps = 25.0f;
-    int bits = 0;  // 0: the filter's first choice
-    double duration = 5.0;
-    std::wstring output = L"capture.avi";
-    std::wstring caption;
-    std::wstring screenshot;
-    bool cursor = true;
-    enum class Writer { Auto, Platform, Own, None } writer = Writer::Auto;
-};
+using Options = lumaren_tools::RecordOptions;
 using Writer = Options::Writer;
 
-void Usage() {
-    std::fwprintf(stderr,
-                  L"usage: lumaren-record [options]\n"
-                  L"  --mode screen|region|window|windowarea|mouse   what to capture (screen)\n"
-                  L"  --region LEFT,TOP,WIDTH,HEIGHT                  the fixed region (and the mouse area size)\n"
-                  L"  --window TEXT                                   part of the title of the window to capture\n"
-                  L"  --size WIDTHxHEIGHT                             size of the video (640x480)\n"
-                  L"  --fps RATE                                      frames per second (25)\n"
-                  L"  --bits 24|32                                    bits per pixel (the filter's first choice)\n"
-                  L"  --duration SECONDS                              how long to record (5)\n"
-                  L"  --output FILE                                   the AVI file (capture.avi)\n"
-                  L"  --caption TEXT                                  a caption in the corner\n"
-                  L"  --screenshot FILE                               also save one frame, halfway, as a PNG file\n"
-                  L"  --no-cursor                                     leave the mouse pointer out\n"
-                  L"  --writer auto|platform|own|none                 the platform's AVI Mux and File Writer,\n"
-                  L"                                                  or lumaren-record's own AVI writer (auto:\n"
-                  L"                                                  the platform's, else our own); none\n"
-                  L"                                                  counts the frames and writes no file\n");
+// Set by Ctrl-C (and by closing the console): the recording ends and the
+// file is finished. Closing the console waits for that, within the time
+// the system gives.
+std::atomic<bool> g_stopRequested{false};
+HANDLE g_finished = nullptr;
+
+BOOL WINAPI OnConsoleControl(DWORD event) {
+    g_stopRequested = true;
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && g_finished) WaitForSingleObject(g_finished, 4000);
+    return TRUE;
 }
 
-bool ParseOptions(int argc, wchar_t** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::wstring name = argv[i];
-        auto value = [&](const wchar_t** out) {
-            if (i + 1 >= argc) {
-                std::fwprintf(stderr, L"lumaren-record: %ls needs a value\n", name.c_str());
-                return false;
-            }
-            *out = argv[++i];
-            return true;
-        };
-        const wchar_t* v = nullptr;
-        if (name == L"--help" || name == L"-h") {
-            Usage();
-            std::exit(0);
-        } else if (name == L"--no-cursor") {
-            o.cursor = false;
-        } else if (name == L"--mode") {
-            if (!value(&v)) return false;
-            const std::wstring mode = v;
-            if (mode == L"screen") o.mode = LumarenCaptureEntireScreen;
-            else if (mode == L"region") o.mode = LumarenCaptureRegion;
-            else if (mode == L"window") o.mode = LumarenCaptureWindow;
-            else if (mode == L"windowarea") o.mode = LumarenCaptureWindowScreenArea;
-            else if (mode == L"mouse") o.mode = LumarenCaptureAroundMouse;
-            else {
-                std::fwprintf(stderr, L"lumaren-record: unknown mode '%ls'\n", v);
-                return false;
-            }
-        } else if (name == L"--region") {
-            if (!value(&v)) return false;
-            if (std::swscanf(v, L"%ld,%ld,%ld,%ld", &o.left, &o.top, &o.width, &o.height) != 4 ||
-                o.width <= 0 || o.height <= 0) {
-                std::fwprintf(stderr, L"lumaren-record: '%ls' is no region (LEFT,TOP,WIDTH,HEIGHT)\n", v);
-                return false;
-            }
-            o.region = true;
-        } else if (name == L"--window") {
-            if (!value(&v)) return false;
-            o.window = v;
-        } else if (name == L"--size") {
-            if (!value(&v)) return false;
-            if (std::swscanf(v, L"%ldx%ld", &o.outputWidth, &o.outputHeight) != 2 || o.outputWidth <= 0 ||
-                o.outputHeight <= 0) {
-                std::fwprintf(stderr, L"lumaren-record: '%ls' is no size (WIDTHxHEIGHT)\n", v);
-                return false;
-            }
-        } else if (name == L"--fps") {
-            if (!value(&v)) return false;
-            o.fps = std::wcstof(v, nullptr);
-            if (!(o.fps >= 0.001f && o.fps <= 1000.0f)) {
-                std::fwprintf(stderr, L"lumaren-record: '%ls' is no frame rate\n", v);
-                return false;
-            }
-        } else if (name == L"--bits") {
-            if (!value(&v)) return false;
-            o.bits = _wtoi(v);
-            if (o.bits != 24 && o.bits != 32) {
-                std::fwprintf(stderr, L"lumaren-record: '%ls' bits are not offered (24 or 32)\n", v);
-                return false;
-            }
-        } else if (name == L"--duration") {
-            if (!value(&v)) return false;
-            o.duration = std::wcstod(v, nullptr);
-            if (!(o.duration > 0.0 && o.duration <= 24 * 3600.0)) {
-                std::fwprintf(stderr, L"lumaren-record: '%ls' is no duration\n", v);
-                return false;
-            }
-        } else if (name == L"--output") {
-            if (!value(&v)) return false;
-            o.output = v;
-        } else if (name == L"--writer") {
-            if (!value(&v)) return false;
-            const std::wstring writer = v;
-            if (writer == L"auto") o.writer = Writer::Auto;
-            else if (writer == L"platform") o.writer = Writer::Platform;
-            else if (writer == L"own") o.writer = Writer::Own;
-            else if (writer == L"none") o.writer = Writer::None;
-            else {
-                std::fwprintf(stderr, L"lumaren-record: unknown writer '%ls'\n", v);
-                return false;
-            }
-        } else if (name == L"--screenshot") {
-            if (!value(&v)) return false;
-            o.screenshot = v;
-        } else if (name == L"--caption") {
-            if (!value(&v)) return false;
-            o.caption = v;
-        } else {
-            std::fwprintf(stderr, L"lumaren-record: unknown option '%ls'\n", name.c_str());
-            Usage();
-            return false;
-        }
+// The system's words for a code: Windows' messages, then DirectShow's.
+std::wstring SystemMessage(HRESULT hr) {
+    wchar_t* text = nullptr;
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    if (!length) {
+        if (HMODULE quartz = GetModuleHandleW(L"quartz.dll"))
+            length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
+                                        FORMAT_MESSAGE_IGNORE_INSERTS,
+                                    quartz, static_cast<DWORD>(hr), 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
     }
-    if ((o.mode == LumarenCaptureWindow || o.mode == LumarenCaptureWindowScreenArea) && o.window.empty()) {
-        std::fwprintf(stderr, L"lumaren-record: the window modes need --window\n");
-        return false;
-    }
-    return true;
+    std::wstring message = length && text ? std::wstring(text, length) : std::wstring();
+    LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' ||
+                                message.back() == L'.'))
+        message.pop_back();
+    return message;
+}
+
+// The filter's own reason for its last refusal, when it has one.
+std::wstring FilterReason(IBaseFilter* filter) {
+    if (!filter) return {};
+    ComPtr<IVersionProperties> version;
+    if (FAILED(filter->QueryInterface(IID_IVersionProperties, reinterpret_cast<void**>(version.GetAddressOf()))))
+        return {};
+    BSTR text = nullptr;
+    std::wstring reason;
+    if (SUCCEEDED(version->GetLastErrorText(&text)) && text) reason = text;
+    SysFreeString(text);
+    return reason == L"No error." ? std::wstring() : reason;
 }
 
 // The registered filter, or the DLL next to this program when it is not registered.
@@ -186,21 +98,25 @@ HRESULT Configure(IBaseFilter* filter, const Options& o) {
     HRESULT hr = filter->QueryInterface(IID_ICaptureAreaProperties, reinterpret_cast<void**>(area.GetAddressOf()));
     if (SUCCEEDED(hr)) hr = filter->QueryInterface(IID_IVideoProperties, reinterpret_cast<void**>(video.GetAddressOf()));
     if (FAILED(hr)) return hr;
-    area->SetCaptureAreaSource(o.mode);
-    if (o.region) {
-        area->SetCaptureRectLeft(o.left);
-        area->SetCaptureRectTop(o.top);
-        area->SetCaptureRectWidth(o.width);
-        area->SetCaptureRectHeight(o.height);
-    }
+    if (FAILED(hr = area->SetCaptureAreaSource(o.mode))) return hr;
+    if (o.region && (FAILED(hr = area->SetCaptureRectLeft(o.left)) || FAILED(hr = area->SetCaptureRectTop(o.top)) ||
+                     FAILED(hr = area->SetCaptureRectWidth(o.width)) ||
+                     FAILED(hr = area->SetCaptureRectHeight(o.height))))
+        return hr;
     if (!o.window.empty()) {
         BSTR title = SysAllocString(o.window.c_str());
-        area->SetWindowToCapture(title);
+        hr = area->SetWindowToCapture(title);
         SysFreeString(title);
+        if (FAILED(hr)) return hr;
     }
     if (FAILED(hr = video->SetOutputWidth(o.outputWidth))) return hr;
     if (FAILED(hr = video->SetOutputHeight(o.outputHeight))) return hr;
     if (FAILED(hr = video->SetFPS(o.fps))) return hr;
+    if (o.mode == LumarenCaptureWindow || o.mode == LumarenCaptureWindowScreenArea) {
+        VARIANT_BOOL found = VARIANT_FALSE;
+        area->IsWindowToCaptureFound(&found);
+        if (found != VARIANT_TRUE) return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
+    }
     video->SetCaptureMouseCursor(o.cursor ? VARIANT_TRUE : VARIANT_FALSE);
     if (!o.caption.empty()) {
         BSTR caption = SysAllocString(o.caption.c_str());
@@ -249,18 +165,30 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE SampleCB(double, IMediaSample* sample) override {
-        frames.fetch_add(1);
-        if (file) {
-            BYTE* data = nullptr;
-            if (SUCCEEDED(sample->GetPointer(&data)) && data)
-                file->AddFrame(data, static_cast<size_t>(sample->GetActualDataLength()));
+        if (!file) {
+            frames.fetch_add(1);
+            return S_OK;
         }
+        if (fileEnded) return S_OK;
+        BYTE* data = nullptr;
+        if (FAILED(sample->GetPointer(&data)) || !data) return S_OK;
+        using Added = lumaren_tools::AviFile::Added;
+        const Added added = file->AddFrame(data, static_cast<size_t>(sample->GetActualDataLength()));
+        if (added == Added::Written) frames.fetch_add(1);
+        else if (added == Added::Full) fileFull = true;
+        else writeFailed = true;
+        fileEnded = fileFull || writeFailed;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, long) override { return S_OK; }
 
     std::atomic<long> frames{0};
     lumaren_tools::AviFile* file = nullptr;
+    // The file took no more frames: it is as large as it can be, or the
+    // disk refused a write.
+    std::atomic<bool> fileFull{false};
+    std::atomic<bool> writeFailed{false};
+    std::atomic<bool> fileEnded{false};
 };
 
 ComPtr<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION direction) {
@@ -274,8 +202,16 @@ ComPtr<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION direction) {
     return nullptr;
 }
 
-int Fail(const wchar_t* what, HRESULT hr) {
-    std::fwprintf(stderr, L"lumaren-record: %ls (0x%08lX)\n", what, static_cast<unsigned long>(hr));
+// "lumaren-record: WHAT: the filter's reason (the system's message, 0x...)".
+int Fail(const std::wstring& what, HRESULT hr, IBaseFilter* filter = nullptr) {
+    std::wstring line = L"lumaren-record: " + what;
+    const std::wstring reason = FilterReason(filter);
+    if (!reason.empty()) line += L": " + reason;
+    const std::wstring message = SystemMessage(hr);
+    wchar_t code[16];
+    std::swprintf(code, 16, L"0x%08lX", static_cast<unsigned long>(hr));
+    line += L" (" + (message.empty() ? std::wstring() : message + L", ") + code + L")";
+    std::fwprintf(stderr, L"%ls\n", line.c_str());
     return 1;
 }
 
@@ -382,21 +318,41 @@ struct RecordingGraph {
     ~RecordingGraph() { TearDown(); }
 };
 
-// Runs the graph for the duration, counted from the request to run (the
-// filter's clock starts with the pause that precedes running), showing
-// progress.
-HRESULT RunFor(IMediaControl* control, FrameSink& sink, double duration, long* frames, IBaseFilter* filter,
-               const std::wstring& screenshot) {
-    const ULONGLONG start = GetTickCount64();
+// How a recording ended.
+enum class Ending { Time, Interrupted, FileFull, WriteFailed, NotOpened };
+
+// Runs the graph for the time asked (0: until Ctrl-C), counted from the
+// first frame (the stream starts when the graph says, a little after the
+// request to run), showing progress; stops it at the end, whatever ended it.
+HRESULT RunFor(IMediaControl* control, FrameSink& sink, const Options& o, IBaseFilter* filter,
+               const std::wstring& what, Ending* ending) {
     const HRESULT hr = control->Run();
     if (FAILED(hr)) return hr;
-    const ULONGLONG end = start + static_cast<ULONGLONG>(duration * 1000.0);
-    const ULONGLONG halfway = start + static_cast<ULONGLONG>(duration * 500.0);
-    bool shot = screenshot.empty();
+    std::wprintf(L"%ls\n", what.c_str());
+    const ULONGLONG asked = GetTickCount64();
+    while (sink.frames.load() == 0 && !g_stopRequested && GetTickCount64() - asked < 5000) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        Sleep(1);
+    }
+    const ULONGLONG start = GetTickCount64();
+    const bool timed = o.seconds > 0.0;
+    const ULONGLONG end = start + static_cast<ULONGLONG>(o.seconds * 1000.0);
+    const ULONGLONG halfway = start + static_cast<ULONGLONG>((timed ? o.seconds : 2.0) * 500.0);
+    bool shot = o.screenshot.empty();
     ULONGLONG nextReport = start + 500;
-    for (ULONGLONG now = start; now < end; now = GetTickCount64()) {
+    *ending = Ending::Time;
+    for (ULONGLONG now = start; !timed || now < end; now = GetTickCount64()) {
+        if (g_stopRequested) {
+            *ending = Ending::Interrupted;
+            break;
+        }
+        if (sink.fileEnded) {
+            *ending = sink.fileFull ? Ending::FileFull : Ending::WriteFailed;
+            break;
+        }
         if (!shot && now >= halfway) {
-            TakeScreenshot(filter, screenshot);
+            TakeScreenshot(filter, o.screenshot);
             shot = true;
         }
         MSG message;
@@ -413,12 +369,24 @@ HRESULT RunFor(IMediaControl* control, FrameSink& sink, double duration, long* f
     const double seconds = static_cast<double>(GetTickCount64() - start) / 1000.0;
     std::wprintf(L"\r  %ld frames, %.1f fps, %.1f s\n", sink.frames.load(), sink.frames.load() / seconds,
                  seconds);
-    *frames = sink.frames.load();
+    if (*ending == Ending::Interrupted) std::wprintf(L"Stopped by Ctrl-C\n");
     return S_OK;
 }
 
+// "Recording 640x480 at 25 fps, 24 bits, for 5 s", and how and where to.
+std::wstring Description(const BITMAPINFOHEADER& header, const Options& o, const std::wstring& where) {
+    wchar_t length[64];
+    if (o.seconds > 0.0) std::swprintf(length, 64, L"for %g s", o.seconds);
+    else std::swprintf(length, 64, L"until Ctrl-C");
+    wchar_t text[160];
+    std::swprintf(text, 160, L"Recording %ldx%ld at %g fps, %u bits, %ls ", header.biWidth, header.biHeight, o.fps,
+                  header.biBitCount, length);
+    return text + where;
+}
+
 // Through the platform's AVI Mux and File Writer.
-HRESULT RecordWithPlatformMux(IBaseFilter* filter, const Options& o, const std::wstring& path, long* frames) {
+HRESULT RecordWithPlatformMux(IBaseFilter* filter, const Options& o, const std::wstring& path, long* frames,
+                              Ending* ending) {
     RecordingGraph g;
     FrameSink sink;
     HRESULT hr = g.Start(filter, &sink, o.bits);
@@ -439,14 +407,15 @@ HRESULT RecordWithPlatformMux(IBaseFilter* filter, const Options& o, const std::
         return hr;
     BITMAPINFOHEADER header{};
     g.ConnectedHeader(&header);
-    std::wprintf(L"Recording %ldx%ld at %g fps, %u bits, for %g s through the AVI Mux into %ls\n", header.biWidth,
-                 header.biHeight, o.fps, header.biBitCount, o.duration, path.c_str());
-    return RunFor(g.control.Get(), sink, o.duration, frames, filter, o.screenshot);
+    hr = RunFor(g.control.Get(), sink, o, filter, Description(header, o, L"through the AVI Mux into " + path), ending);
+    *frames = sink.frames.load();
+    return hr;
 }
 
 // Writing the AVI file itself, from the frames the grabber sees; with no
 // path, only counting them (a null renderer takes every frame).
-HRESULT RecordWithOwnWriter(IBaseFilter* filter, const Options& o, const std::wstring& path, long* frames) {
+HRESULT RecordWithOwnWriter(IBaseFilter* filter, const Options& o, const std::wstring& path, long* frames,
+                            Ending* ending) {
     RecordingGraph g;
     FrameSink sink;
     HRESULT hr = g.Start(filter, &sink, o.bits);
@@ -460,52 +429,74 @@ HRESULT RecordWithOwnWriter(IBaseFilter* filter, const Options& o, const std::ws
     if (FAILED(hr = g.ConnectedHeader(&header))) return hr;
     lumaren_tools::AviFile file;
     if (!path.empty()) {
-        const int64_t period = static_cast<int64_t>(10000000.0 / o.fps);
-        if (!file.Open(path, header, period)) return HRESULT_FROM_WIN32(ERROR_CANNOT_MAKE);
+        if (!file.Open(path, header, lumaren_tools::FrameRateOf(o.fps))) {
+            *ending = Ending::NotOpened;
+            return HRESULT_FROM_WIN32(GetLastError());
+        }
         sink.file = &file;
     }
-    std::wprintf(L"Recording %ldx%ld at %g fps, %u bits, for %g s into %ls\n", header.biWidth, header.biHeight,
-                 o.fps, header.biBitCount, o.duration, path.empty() ? L"nothing (frames counted only)" : path.c_str());
-    hr = RunFor(g.control.Get(), sink, o.duration, frames, filter, o.screenshot);
+    const std::wstring where = path.empty() ? L"into nothing (frames counted only)" : L"into " + path;
+    hr = RunFor(g.control.Get(), sink, o, filter, Description(header, o, where), ending);
     g.TearDown();
+    *frames = sink.frames.load();
     if (FAILED(hr) || path.empty()) return hr;
-    return file.Close() ? S_OK : HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
+    const bool closed = file.Close();
+    if (*ending == Ending::WriteFailed || !closed) return HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
+    return S_OK;
 }
 
 int Record(const Options& o) {
     ComPtr<IBaseFilter> filter;
     HRESULT hr = CreateFilter(filter);
     if (FAILED(hr)) return Fail(L"the filter could not be created; is LumarenScreenCapture.dll registered?", hr);
-    if (FAILED(hr = Configure(filter.Get(), o))) return Fail(L"the filter refused the settings", hr);
+    if (FAILED(hr = Configure(filter.Get(), o))) {
+        if (hr == HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE))
+            return Fail(L"no window whose title contains \"" + o.window + L"\" was found", hr);
+        return Fail(L"the filter refused the settings", hr, filter.Get());
+    }
     wchar_t fullPath[MAX_PATH];
     if (!GetFullPathNameW(o.output.c_str(), MAX_PATH, fullPath, nullptr))
-        return Fail(L"bad output file name", E_INVALIDARG);
+        return Fail(L"bad output file name", HRESULT_FROM_WIN32(GetLastError()));
 
     long frames = 0;
+    Ending ending = Ending::Time;
     if (o.writer == Writer::None) {
-        if (FAILED(hr = RecordWithOwnWriter(filter.Get(), o, std::wstring(), &frames)))
-            return Fail(L"the recording failed", hr);
+        if (FAILED(hr = RecordWithOwnWriter(filter.Get(), o, std::wstring(), &frames, &ending)))
+            return Fail(L"the recording failed", hr, filter.Get());
         if (frames == 0) return Fail(L"no frame was delivered", E_FAIL);
         std::wprintf(L"Delivered %ld frames\n", frames);
         return 0;
     }
+    bool written = false;
     if (o.writer != Writer::Own) {
-        hr = RecordWithPlatformMux(filter.Get(), o, fullPath, &frames);
+        hr = RecordWithPlatformMux(filter.Get(), o, fullPath, &frames, &ending);
+        written = SUCCEEDED(hr);
+        if (!written && o.writer == Writer::Platform)
+            return Fail(L"the platform's AVI Mux and File Writer could not record", hr, filter.Get());
+        // Wine's mux wants IStream on the writer's pin, which its File
+        // Writer lacks: then our own writer does it, without a word unless
+        // the platform's was asked for.
+    }
+    if (!written) {
+        hr = RecordWithOwnWriter(filter.Get(), o, fullPath, &frames, &ending);
         if (FAILED(hr)) {
-            std::fwprintf(stderr,
-                          L"lumaren-record: the platform's AVI Mux and File Writer could not record (0x%08lX)\n",
-                          static_cast<unsigned long>(hr));
-            if (o.writer == Writer::Platform) return 1;
-            // Wine's mux wants IStream on the writer's pin, which its File Writer lacks.
-            std::wprintf(L"Writing the AVI file with lumaren-record's own writer instead\n");
+            if (ending == Ending::NotOpened) return Fail(std::wstring(fullPath) + L" could not be created", hr);
+            if (ending == Ending::WriteFailed)
+                return Fail(L"writing " + std::wstring(fullPath) + L" failed after " + std::to_wstring(frames) +
+                                L" frames; the file is incomplete",
+                            hr);
+            return Fail(L"the recording failed", hr, filter.Get());
         }
     }
-    if (o.writer == Writer::Own || FAILED(hr)) {
-        hr = RecordWithOwnWriter(filter.Get(), o, fullPath, &frames);
-        if (FAILED(hr)) return Fail(L"the recording failed", hr);
-    }
-    if (frames == 0) return Fail(L"no frame was recorded", E_FAIL);
+    if (frames == 0) return Fail(L"no frame was recorded", E_FAIL, filter.Get());
     std::wprintf(L"Wrote %ld frames to %ls\n", frames, fullPath);
+    if (ending == Ending::FileFull) {
+        std::fwprintf(stderr,
+                      L"lumaren-record: the file reached the largest size lumaren-record writes; the recording "
+                      L"stopped there (the file is complete, with the %ld frames until then)\n",
+                      frames);
+        return 1;
+    }
     return 0;
 }
 
@@ -514,10 +505,25 @@ int Record(const Options& o) {
 int wmain(int argc, wchar_t** argv) {
     // Progress must show at once, also through a pipe.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    Options options;
-    if (!ParseOptions(argc, argv, options)) return 2;
-    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return Fail(L"COM could not start", E_FAIL);
-    const int status = Record(options);
-    CoUninitialize();
+    const lumaren_tools::ParsedCommandLine parsed =
+        lumaren_tools::ParseRecordCommandLine(std::vector<std::wstring>(argv + 1, argv + argc));
+    if (parsed.help) {
+        std::fwprintf(stdout, L"%ls", lumaren_tools::RecordUsage().c_str());
+        return 0;
+    }
+    if (!parsed.error.empty()) {
+        std::fwprintf(stderr, L"lumaren-record: %ls (--help lists the options)\n", parsed.error.c_str());
+        return 2;
+    }
+    g_finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
+    int status = 1;
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+        status = Fail(L"COM could not start", E_FAIL);
+    } else {
+        status = Record(parsed.options);
+        CoUninitialize();
+    }
+    if (g_finished) SetEvent(g_finished);
     return status;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "directshow/module_instance.h"
+#include "display/dpi_scope.h"
 #include "filter/setting_text.h"
 #include "resources/resource.h"
 #include "ui/capture_mode.h"
@@ -120,6 +121,8 @@ INT_PTR CCaptureAreaProperties::OnReceiveMessage(HWND window, UINT message, WPAR
         } else if ((code == CBN_SELCHANGE || code == CBN_EDITCHANGE) && control == IDC_WINDOW_LIST) {
             ListChoice(window);
             MarkDirty();
+        } else if (code == CBN_SELCHANGE && control == IDC_MONITOR_LIST) {
+            PickMonitor(window);
         }
         break;
     }
@@ -128,6 +131,10 @@ INT_PTR CCaptureAreaProperties::OnReceiveMessage(HWND window, UINT message, WPAR
         break;
     case WM_LBUTTONUP:
         if (dragging_) FinderEnd(window);
+        break;
+    case WM_CAPTURECHANGED:
+        // Another window took the mouse: the drag cannot see its end.
+        if (dragging_ && reinterpret_cast<HWND>(lParam) != window) FinderCancel(window);
         break;
     default:
         break;
@@ -138,6 +145,7 @@ INT_PTR CCaptureAreaProperties::OnReceiveMessage(HWND window, UINT message, WPAR
 void CCaptureAreaProperties::Open(HWND dialog) {
     initialising_ = true;
     dragging_ = false;
+    dragEscape_.reset();
     const HINSTANCE module = dshow::ModuleInstance();
     finderPicture_.reset(static_cast<HBITMAP>(
         LoadImageW(module, MAKEINTRESOURCEW(IDB_FINDER_FULL), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR)));
@@ -154,6 +162,7 @@ void CCaptureAreaProperties::Open(HWND dialog) {
 
     ShowRegion(dialog);
     FillWindowList(dialog);
+    FillMonitorList(dialog);
     ShowMode(dialog);
     initialising_ = false;
 }
@@ -176,12 +185,13 @@ void CCaptureAreaProperties::FillWindowList(HWND dialog) {
         if (SUCCEEDED(control_->GetWindowToCapture(&title)) && title) windowTitle_ = title;
         SysFreeString(title);
     }
-    LRESULT index = 0;
+    // Only the stored window is shown chosen: a first item shown selected
+    // for an empty title looked chosen while the filter held no window.
+    LRESULT index = -1;
     if (!windowTitle_.empty()) {
         for (const std::wstring& entry : entries) {
             if (entry.find(windowTitle_) == std::wstring::npos) continue;
             index = FindComboString(combo, CB_FINDSTRING, entry);
-            if (index == CB_ERR) index = 0;
             break;
         }
     }
@@ -230,6 +240,14 @@ void CCaptureAreaProperties::ListChoice(HWND dialog) {
 
 void CCaptureAreaProperties::FinderStart(HWND dialog) {
     dragging_ = true;
+    pickedBeforeDrag_ = pickedWindow_;
+    dragDialog_ = dialog;
+    dragEscape_ = std::make_unique<EscapeKeyFilter>(
+        [](void* page) {
+            auto* self = static_cast<CCaptureAreaProperties*>(page);
+            if (self->dragging_) self->FinderCancel(self->dragDialog_);
+        },
+        this);
     if (emptyFinderPicture_)
         SetStaticBitmap(dialog, IDC_FINDER_TOOL, emptyFinderPicture_.get(), finderPicture_.get(),
                         emptyFinderPicture_.get());
@@ -241,11 +259,16 @@ void CCaptureAreaProperties::FinderStart(HWND dialog) {
 }
 
 void CCaptureAreaProperties::FinderTrack(HWND dialog) {
+    // The window under the pointer and its frame in physical pixels, as the
+    // highlight is drawn on the window's own device context.
+    PerMonitorDpiScope dpi("finder tool");
     POINT point{};
     if (!GetCursorPos(&point)) return;
     HWND under = WindowFromPoint(point);
-    if (!under || !IsWindow(under) || under == pickedWindow_ || under == dialog ||
-        GetParent(under) == dialog)
+    // Nothing of the frame that holds the page: not its controls, tabs or
+    // its own OK and Cancel buttons.
+    if (!under || !IsWindow(under) || under == pickedWindow_ ||
+        GetAncestor(under, GA_ROOT) == GetAncestor(dialog, GA_ROOT))
         return;
     if (pickedWindow_) RemoveHighlight(pickedWindow_);
     pickedWindow_ = under;
@@ -271,15 +294,26 @@ void CCaptureAreaProperties::RemoveHighlight(HWND window) {
                  RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW | RDW_FRAME);
 }
 
-void CCaptureAreaProperties::FinderEnd(HWND dialog) {
+void CCaptureAreaProperties::StopDragging(HWND dialog) {
     if (cursorBeforeDrag_) SetCursor(cursorBeforeDrag_);
     cursorBeforeDrag_ = nullptr;
     if (pickedWindow_) RemoveHighlight(pickedWindow_);
     if (finderPicture_)
         SetStaticBitmap(dialog, IDC_FINDER_TOOL, finderPicture_.get(), finderPicture_.get(),
                         emptyFinderPicture_.get());
+    // Cleared first: releasing the capture reports its change to the page.
     dragging_ = false;
+    dragEscape_.reset();
     ReleaseCapture();
+}
+
+void CCaptureAreaProperties::FinderCancel(HWND dialog) {
+    StopDragging(dialog);
+    pickedWindow_ = pickedBeforeDrag_;
+}
+
+void CCaptureAreaProperties::FinderEnd(HWND dialog) {
+    StopDragging(dialog);
 
     // A window closed since the drag leaves the title and list as they are.
     if (pickedWindow_ && IsWindow(pickedWindow_)) {

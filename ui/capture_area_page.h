@@ -1,9 +1,13 @@
 // The Capture area page: capture mode, region and window to capture.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "directshow/win32_handles.h"
+#include "ui/monitor_choice.h"
+#include "ui/escape_key_filter.h"
 #include "ui/property_pages.h"
 
 namespace lumaren {
@@ -29,7 +33,12 @@ private:
     void FinderStart(HWND dialog);
     void FinderTrack(HWND dialog);
     void FinderEnd(HWND dialog);
+    // Escape or a lost mouse capture: the drag ends as if it never began.
+    void FinderCancel(HWND dialog);
+    void StopDragging(HWND dialog);
     void PickRegion(HWND dialog);
+    void FillMonitorList(HWND dialog);
+    void PickMonitor(HWND dialog);
     void Highlight(HWND window);
     static void RemoveHighlight(HWND window);
 
@@ -48,6 +57,10 @@ private:
     HCURSOR cursorBeforeDrag_ = nullptr;
     dshow::UniquePen highlightPen_;
     HWND pickedWindow_ = nullptr;
+    std::vector<MonitorChoice> monitors_;  // as listed when the dialog opened
+    HWND pickedBeforeDrag_ = nullptr;
+    HWND dragDialog_ = nullptr;
+    std::unique_ptr<EscapeKeyFilter> dragEscape_;
 };
 
 }  // namespace lumaren

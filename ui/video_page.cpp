@@ -172,19 +172,13 @@ void CVideoProperties::CreateSwatches(HWND dialog) {
 void CVideoProperties::FillFrameRates(HWND dialog) {
     HWND combo = GetDlgItem(dialog, IDC_FRAME_RATE);
     if (!combo) return;
-    for (const std::wstring& choice : SplitChoices(kFrameRateChoices, L';'))
-        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choice.c_str()));
     float rate = frameRate_;
     if (control_) control_->GetFPS(&rate);
-    const std::wstring text = FormatFps(rate);
-    const LRESULT found =
-        SendMessageW(combo, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
-    if (found == CB_ERR) {
-        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-        SendMessageW(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
-    } else {
-        SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
-    }
+    // Inserted in numeric order: the box's own sort is by text.
+    const FrameRateList list = FrameRateListFor(kFrameRateChoices, rate);
+    for (size_t i = 0; i < list.items.size(); ++i)
+        SendMessageW(combo, CB_INSERTSTRING, i, reinterpret_cast<LPARAM>(list.items[i].c_str()));
+    SendMessageW(combo, CB_SETCURSEL, list.selected, 0);
 }
 
 void CVideoProperties::PaintSwatches(HWND dialog) {

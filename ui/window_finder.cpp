@@ -1,5 +1,6 @@
 #include "ui/window_finder.h"
 
+#include <dwmapi.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
@@ -38,12 +39,28 @@ HWND Search(WindowSearch search) {
 
 BOOL CALLBACK ListCallback(HWND window, LPARAM parameter) {
     auto* list = reinterpret_cast<std::vector<std::wstring>*>(parameter);
-    if (WindowTitleText(window).empty()) return TRUE;
+    if (!IsShownToUser(window) || WindowTitleText(window).empty()) return TRUE;
     AddUniqueEntry(*list, WindowFinder::ListEntry(window));
     return TRUE;
 }
 
+// Looked up at run time: where the window manager does not cloak windows,
+// or the call is missing, no window counts as cloaked.
+bool IsCloaked(HWND window) {
+    using GetAttribute = HRESULT(WINAPI*)(HWND, DWORD, PVOID, DWORD);
+    static const GetAttribute getAttribute = [] {
+        HMODULE dwm = LoadLibraryW(L"dwmapi.dll");
+        return dwm ? reinterpret_cast<GetAttribute>(reinterpret_cast<void*>(GetProcAddress(dwm, "DwmGetWindowAttribute")))
+                   : nullptr;
+    }();
+    if (!getAttribute) return false;
+    DWORD cloaked = 0;
+    return SUCCEEDED(getAttribute(window, DWMWA_CLOAKED, &cloaked, sizeof(cloaked))) && cloaked != 0;
+}
+
 }  // namespace
+
+bool IsShownToUser(HWND window) { return IsWindowVisible(window) && !IsCloaked(window); }
 
 std::wstring WindowTitleText(HWND window) {
     const int length = GetWindowTextLengthW(window);

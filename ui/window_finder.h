@@ -1,5 +1,6 @@
-// Finding windows by a part of their title or class name, listing titled
-// top-level windows with their program's name, and naming a window's program.
+// Finding windows by a part of their title or class name, listing the titled
+// top-level windows a user can see with their program's name, and naming a
+// window's program.
 #pragma once
 
 #include <windows.h>
@@ -20,7 +21,8 @@ public:
     static HWND FindWindowByTitle(const std::wstring& pattern);
     static HWND FindWindowByClass(const std::wstring& pattern);
 
-    // "program.exe: title" for every titled top-level window, without duplicates.
+    // "program.exe: title" for every titled top-level window a user can see
+    // (IsShownToUser), without duplicates. Searches still reach every window.
     static std::vector<std::wstring> ListTopLevelWindows();
 
     // The executable file name of the window's process, or "??".
@@ -32,6 +34,10 @@ public:
     // The list entry of one window.
     static std::wstring ListEntry(HWND window);
 };
+
+// Visible and not cloaked (a window on another virtual desktop, or a store
+// app's hidden frame, is visible but cloaked).
+bool IsShownToUser(HWND window);
 
 // A window's title, or its class name (cut at 254 characters), as searched.
 std::wstring WindowTitleText(HWND window);

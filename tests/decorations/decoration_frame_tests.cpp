@@ -247,6 +247,7 @@ TEST_F(Decorations, ImageOverlaysBlendTheirAlpha) {
     format.header.biHeight = 20;
     format.header.biPlanes = 1;
     format.header.biBitCount = 32;
+    format.alphaInFourthByte = true;
     std::vector<uint8_t> pixels(20 * 20 * 4);
     for (int i = 0; i < 400; ++i) {
         const bool left = i % 20 < 10;
@@ -342,6 +343,79 @@ TEST_F(Decorations, TheFrameWindowSurroundsTheAreaAroundThePointer) {
     EXPECT_NE(FindWindowW(L"WINDOWCAMERACLASS", nullptr), nullptr) << "a new one with the next loop";
     g.Stop();
     EXPECT_EQ(FindWindowW(L"WINDOWCAMERACLASS", nullptr), nullptr);
+}
+
+// The frame window never takes the keyboard from the window in front, and
+// in the fixed modes it stands around the fixed rectangle.
+TEST_F(Decorations, TheFrameWindowKeepsOffTheForegroundAndSurroundsFixedAreas) {
+    const struct {
+        const char* name;
+        LONG source;
+        RECT expected;
+    } cases[] = {
+        {"region", 0, {97, 97, 743, 583}},
+        {"entire screen", 3, {-3, -3, 1923, 1083}},
+        {"window", 1, {97, 97, 743, 583}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.area->SetCaptureAreaSource(c.source);
+        if (c.source == 1)
+            f.area->SetWindowHandleToCapture(static_cast<DWORD>(reinterpret_cast<uintptr_t>(ground->Handle())));
+        f.area->SetFrameWindowMode(1);
+        f.area->SetFrameWindowBorderWidth(3);
+        Output(640, 480);
+        SetForegroundWindow(ground->Handle());
+        PumpMessages(50);
+        ASSERT_EQ(GetForegroundWindow(), ground->Handle());
+        if (!g.graph) {
+            Run();
+        } else {
+            ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+        }
+        ASSERT_TRUE(g.callback.WaitFor(g.callback.Count() + 3, 5000));
+        HWND frameWindow = FindWindowW(L"WINDOWCAMERACLASS", nullptr);
+        ASSERT_NE(frameWindow, nullptr);
+        EXPECT_EQ(GetForegroundWindow(), ground->Handle()) << "the keyboard stays where it was";
+        RECT r;
+        GetWindowRect(frameWindow, &r);
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.right, c.expected.right);
+        EXPECT_EQ(r.bottom, c.expected.bottom);
+        g.Stop();
+    }
+}
+
+// A window whose picture cannot be told to have painted (under Wine, one of
+// another process, whose print stays empty): every frame starts on a fresh
+// ground, so the hot-spot disc is blended once, not over the last frame's.
+TEST_F(Decorations, TheDiscIsBlendedOnceOverAWindowThatPaintsNothing) {
+    HelperProcessWindow other(L"Lumaren Unpainted Target", L"LumarenUnpainted");
+    ASSERT_NE(other.Handle(), nullptr);
+    SetWindowPos(other.Handle(), HWND_TOP, 100, 100, 640, 480, SWP_NOACTIVATE);
+    SetWindowLongW(other.Handle(), GWL_STYLE, WS_POPUP | WS_VISIBLE);
+    SetWindowPos(other.Handle(), nullptr, 100, 100, 640, 480, SWP_NOACTIVATE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    RECT client;
+    GetClientRect(other.Handle(), &client);
+    ASSERT_EQ(client.right, 640) << "borderless, so its client area is the whole window";
+    f.area->SetCaptureAreaSource(1);
+    ASSERT_EQ(f.area->SetWindowHandleToCapture(static_cast<DWORD>(reinterpret_cast<uintptr_t>(other.Handle()))), S_OK);
+    Output(640, 480);
+    f.video->SetCaptureMouseCursor(VARIANT_TRUE);
+    f.video->SetShowMouseHotSpot(VARIANT_TRUE);
+    f.video->SetMouseSpotRadius(40);
+    SetCursorPos(100 + 160, 100 + 120);
+    Run();
+    ASSERT_TRUE(g.callback.WaitFor(12, 5000));
+    const GrabbedSample frame = g.callback.At(11);
+    const COLORREF under = Pixel(frame, 160, 20);
+    auto blend = [](int over, int below) { return (over * 128 + below * 127) / 255; };
+    const COLORREF expected =
+        RGB(blend(255, GetRValue(under)), blend(255, GetGValue(under)), blend(0, GetBValue(under)));
+    RecordProperty("PictureOfTheUnpaintedWindow", static_cast<int>(under));
+    EXPECT_TRUE(Near(Pixel(frame, 130, 120), expected, 3))
+        << std::hex << Pixel(frame, 130, 120) << " over " << under << ", not " << expected;
 }
 
 TEST(OverlayFonts, FamiliesResolveOrFallBack) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "decorations/png_encoder.h"
@@ -79,26 +80,34 @@ TEST(ScreenshotFiles, PngDecodesToTheFrame) {
     GdiplusForTest gdiplus;
     const std::wstring folder = MakeTempFolder(L"");
     ASSERT_FALSE(folder.empty());
-    for (const int bits : {24, 32}) {
+    // A 32-bit video frame's fourth byte is unused (0 from GDI, here 255 - x):
+    // its picture is opaque. Only a picture whose format says so has alpha.
+    const struct {
+        int bits;
+        bool alphaInFourthByte;
+        const wchar_t* name;
+    } cases[] = {{24, false, L"rgb24"}, {32, false, L"rgb32"}, {32, true, L"argb32"}};
+    for (const auto& c : cases) {
         const int width = 37, height = 23;
-        const std::vector<uint8_t> frame = Pattern(width, height, bits);
-        const std::wstring path = folder + L"\\pattern" + std::to_wstring(bits) + L".png";
-        ASSERT_TRUE(WritePngFile(path, Format(width, height, bits), frame));
+        const std::vector<uint8_t> frame = Pattern(width, height, c.bits);
+        const std::wstring path = folder + L"\\" + c.name + L".png";
+        FrameFormat format = Format(width, height, c.bits);
+        format.alphaInFourthByte = c.alphaInFourthByte;
+        ASSERT_TRUE(WritePngFile(path, format, frame));
         Gdiplus::Bitmap decoded(path.c_str());
         ASSERT_EQ(decoded.GetLastStatus(), Gdiplus::Ok);
         ASSERT_EQ(static_cast<int>(decoded.GetWidth()), width);
         ASSERT_EQ(static_cast<int>(decoded.GetHeight()), height);
-        EXPECT_EQ(decoded.GetPixelFormat(), bits == 32 ? PixelFormat32bppARGB : PixelFormat24bppRGB);
+        EXPECT_EQ(decoded.GetPixelFormat(), c.bits == 32 ? PixelFormat32bppARGB : PixelFormat24bppRGB);
         for (int y = 0; y < height; y += 5)
             for (int x = 0; x < width; x += 6) {
-                Gdiplus::Color c;
-                decoded.GetPixel(x, y, &c);
-                EXPECT_EQ(c.GetBlue(), static_cast<BYTE>(x * 7)) << x << "," << y;
-                EXPECT_EQ(c.GetGreen(), static_cast<BYTE>(y * 11)) << x << "," << y;
-                EXPECT_EQ(c.GetRed(), static_cast<BYTE>(x + y * 3)) << x << "," << y;
-                if (bits == 32) {
-                    EXPECT_EQ(c.GetAlpha(), static_cast<BYTE>(255 - x)) << "alpha from the fourth byte";
-                }
+                Gdiplus::Color pixel;
+                decoded.GetPixel(x, y, &pixel);
+                EXPECT_EQ(pixel.GetBlue(), static_cast<BYTE>(x * 7)) << x << "," << y;
+                EXPECT_EQ(pixel.GetGreen(), static_cast<BYTE>(y * 11)) << x << "," << y;
+                EXPECT_EQ(pixel.GetRed(), static_cast<BYTE>(x + y * 3)) << x << "," << y;
+                EXPECT_EQ(pixel.GetAlpha(), c.alphaInFourthByte ? static_cast<BYTE>(255 - x) : 255)
+                    << c.bits << " bits " << x << "," << y;
             }
     }
 }
@@ -153,6 +162,55 @@ TEST(ScreenshotFiles, AFileThatCannotBeWrittenLeavesNothing) {
     const std::wstring path = folder + L"\\empty.png";
     EXPECT_FALSE(WritePngFile(path, Format(0, 0, 24), {})) << "nothing to encode";
     EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << "no empty file is left";
+}
+
+// Files in a folder whose names match the pattern (FindFirstFile's).
+int Matching(const std::wstring& folder, const wchar_t* pattern) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\" + pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    int n = 0;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++n;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return n;
+}
+
+TEST(ScreenshotFiles, AFileIsRenamedIntoPlaceWholeAndReplacesAnOlderOne) {
+    const std::wstring folder = MakeTempFolder(L"");
+    const std::wstring path = folder + L"\\shot.bmp";
+    const std::vector<uint8_t> first(5000, 1), second(3000, 2);
+    ASSERT_TRUE(WriteWholeFile(path, first.data(), first.size()));
+    ASSERT_TRUE(WriteWholeFile(path, second.data(), second.size())) << "the same millisecond's name again";
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.nFileSizeLow, 3000u) << "the later file replaced the earlier";
+    EXPECT_EQ(Matching(folder, L"*"), 1) << "no temporary file is left beside it";
+
+    // A folder that cannot take the file: nothing at all is left.
+    const std::wstring missing = folder + L"\\missing\\shot.bmp";
+    EXPECT_FALSE(WriteWholeFile(missing, first.data(), first.size()));
+    // A name that is a folder: the temporary file is removed again.
+    CreateDirectoryW((folder + L"\\taken").c_str(), nullptr);
+    EXPECT_FALSE(WriteWholeFile(folder + L"\\taken", first.data(), first.size()));
+    EXPECT_EQ(Matching(folder, L"*"), 1);
+}
+
+TEST(TempFolder, ManyFoldersInOneBaseAreAllDistinct) {
+    const std::wstring base = MakeTempFolder(L"");
+    ASSERT_FALSE(base.empty());
+    std::vector<std::wstring> made;
+    for (int i = 0; i < 40; ++i) {
+        // With and without the base's closing backslash.
+        made.push_back(MakeTempFolder(i % 2 ? base : base + L"\\"));
+        ASSERT_FALSE(made.back().empty()) << i;
+        EXPECT_TRUE(GetFileAttributesW(made.back().c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+        EXPECT_EQ(made.back().rfind(base + L"\\ff", 0), 0u) << "ffXXXX.tmp directly in the base";
+        EXPECT_EQ(made.back().substr(made.back().size() - 4), L".tmp");
+    }
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(std::adjacent_find(made.begin(), made.end()), made.end()) << "no folder handed out twice";
 }
 
 TEST(ScreenshotFiles, AutomaticNames) {

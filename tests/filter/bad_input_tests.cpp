@@ -388,6 +388,8 @@ TEST_F(BadInput, FrameRatesThatCannotPaceAreRefused) {
         {"smallest normal", FLT_MIN, L"1.17549e-38"},
         {"below one frame in 1000 s", 0.000999f, L"0.000999"},
         {"a period below 100 ns", 1.0e8f, L"1e+08"},
+        {"above the highest rate", 120.5f, L"120.5"},
+        {"a period of 100 ns", 1.0e7f, L"1e+07"},
         {"largest", FLT_MAX, L"3.40282e+38"},
     };
     ASSERT_EQ(f.video->SetFPS(30.0f), S_OK);
@@ -403,7 +405,7 @@ TEST_F(BadInput, FrameRatesThatCannotPaceAreRefused) {
     const struct {
         float fps;
         REFERENCE_TIME period;
-    } accepted[] = {{0.001f, 10000000000LL}, {29.97f, 333678}, {1.0e7f, 1}};
+    } accepted[] = {{0.001f, 10000000000LL}, {29.97f, 333678}, {120.0f, 83333}};
     for (const auto& c : accepted) {
         EXPECT_EQ(f.video->SetFPS(c.fps), S_OK) << c.fps;
         float fps = 0;

@@ -243,12 +243,20 @@ TEST_F(ControlInterfaces, SourceSizeFollowsTheMode) {
     RECT rect;
     GetWindowRect(window.Handle(), &rect);
     ASSERT_EQ(rect.right - rect.left, 800);
-    f.area->SetCaptureAreaSource(lumaren::Window);
+    RECT client;
+    GetClientRect(window.Handle(), &client);
+    ASSERT_LT(client.right, 800) << "a window with borders";
     Bstr title(L"Source Size Window");
     f.area->SetWindowToCapture(title.get());
+    // The screen area is the whole window; the window's own picture its client area.
+    f.area->SetCaptureAreaSource(lumaren::WindowScreenArea);
     ASSERT_EQ(f.video->GetSourceSize(&width, &height), S_OK);
     EXPECT_EQ(width, 800);
     EXPECT_EQ(height, 600);
+    f.area->SetCaptureAreaSource(lumaren::Window);
+    ASSERT_EQ(f.video->GetSourceSize(&width, &height), S_OK);
+    EXPECT_EQ(width, client.right);
+    EXPECT_EQ(height, client.bottom);
     f.area->SetCropRectEnabled(1);
     f.area->SetCropRectWidth(640);
     f.area->SetCropRectHeight(480);

@@ -7,6 +7,11 @@
 
 #include <wrl/client.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "LumarenScreenCapture.h"
 #include "tests/support/graph_helpers.h"
 #include "tests/support/module_helpers.h"
@@ -110,6 +115,92 @@ TEST_F(FilterObject, EachFilterGetsItsOwnScreenshotFolder) {
     RemoveDirectoryW(b);
     SysFreeString(a);
     SysFreeString(b);
+}
+
+// The folder of a filter, or an empty text.
+std::wstring FolderOf(IVideoProperties* video) {
+    BSTR text = nullptr;
+    if (FAILED(video->GetScreenshotOutputFolder(&text))) return {};
+    std::wstring folder = text ? std::wstring(text, SysStringLen(text)) : std::wstring();
+    SysFreeString(text);
+    return folder;
+}
+
+bool IsFolder(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Chat programs make the camera's filter again and again: no filter leaves
+// an empty folder behind, while one with a screenshot in it stays.
+TEST_F(FilterObject, ItsScreenshotFolderGoesWithItWhileEmpty) {
+    std::vector<std::wstring> folders;
+    for (int i = 0; i < 20; ++i) {
+        ComPtr<IVideoProperties> video;
+        ASSERT_EQ(CoCreateInstance(CLSID_LumarenScreenCapture, nullptr, CLSCTX_INPROC_SERVER, IID_IVideoProperties,
+                                   reinterpret_cast<void**>(video.GetAddressOf())),
+                  S_OK);
+        folders.push_back(FolderOf(video.Get()));
+        ASSERT_TRUE(IsFolder(folders.back())) << i;
+        if (i == 0) {
+            HANDLE file = CreateFileW((folders[0] + L"\\shot.png").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0,
+                                      nullptr);
+            CloseHandle(file);
+        }
+    }
+    EXPECT_TRUE(IsFolder(folders[0])) << "a folder with a shot in it stays";
+    for (size_t i = 1; i < folders.size(); ++i) EXPECT_FALSE(IsFolder(folders[i])) << i;
+    DeleteFileW((folders[0] + L"\\shot.png").c_str());
+    RemoveDirectoryW(folders[0].c_str());
+}
+
+// 128 filters made at once on 8 threads (COM's multithreaded apartment, as
+// the class allows), six times over: each gets a folder of its own.
+TEST_F(FilterObject, ManyFiltersMadeAtOnceEachGetAFolder) {
+    constexpr int kThreads = 8;
+    constexpr int kEach = 16;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::wstring> folders(kThreads * kEach);
+        std::vector<char> existed(kThreads * kEach, 0);
+        std::atomic<int> ready{0}, made{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+                ++ready;
+                while (ready.load() < kThreads) Sleep(0);
+                std::vector<ComPtr<IVideoProperties>> alive;
+                for (int k = 0; k < kEach; ++k) {
+                    ComPtr<IVideoProperties> video;
+                    if (FAILED(CoCreateInstance(CLSID_LumarenScreenCapture, nullptr, CLSCTX_INPROC_SERVER,
+                                                IID_IVideoProperties, reinterpret_cast<void**>(video.GetAddressOf()))))
+                        continue;
+                    folders[static_cast<size_t>(t * kEach + k)] = FolderOf(video.Get());
+                    alive.push_back(video);
+                }
+                // All of them alive at once before any goes (and takes its folder).
+                ++made;
+                while (made.load() < kThreads) Sleep(1);
+                for (int k = 0; k < kEach; ++k) {
+                    const size_t at = static_cast<size_t>(t * kEach + k);
+                    existed[at] = IsFolder(folders[at]) ? 1 : 0;
+                }
+                alive.clear();
+                if (SUCCEEDED(init)) CoUninitialize();
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        int empty = 0, missing = 0;
+        for (size_t i = 0; i < folders.size(); ++i) {
+            empty += folders[i].empty() ? 1 : 0;
+            missing += !folders[i].empty() && !existed[i] ? 1 : 0;
+        }
+        EXPECT_EQ(empty, 0) << "every filter has a folder";
+        EXPECT_EQ(missing, 0) << "and it existed while the filter lived";
+        std::sort(folders.begin(), folders.end());
+        EXPECT_EQ(std::adjacent_find(folders.begin(), folders.end()), folders.end()) << "no two share one";
+    }
 }
 
 // An outer object that aggregates the filter and counts its own references.

@@ -116,6 +116,8 @@ TEST(StoredSettings, ReadingConvertsOrFallsBack) {
     };
     const Case cases[] = {
         {L"FPS", L"30", [](const FilterSettings& s) { return s.FPS == 30.0f; }},
+        {L"FPS", L"120", [](const FilterSettings& s) { return s.FPS == 120.0f; }},
+        {L"FPS", L"144", [](const FilterSettings& s) { return s.FPS == kDefaultFps; }},
         {L"FPS", L"fast", [](const FilterSettings& s) { return s.FPS == kDefaultFps; }},
         {L"FPS", L"0", [](const FilterSettings& s) { return s.FPS == kDefaultFps; }},
         {L"FPS", L"0.0004", [](const FilterSettings& s) { return s.FPS == kDefaultFps; }},
@@ -153,8 +155,9 @@ TEST(StoredSettings, UsableFrameRates) {
     EXPECT_FALSE(IsUsableFrameRate(-25.0f));
     EXPECT_FALSE(IsUsableFrameRate(std::nanf("")));
     EXPECT_FALSE(IsUsableFrameRate(INFINITY));
-    EXPECT_TRUE(IsUsableFrameRate(1e7f));
-    EXPECT_FALSE(IsUsableFrameRate(1e8f)) << "a period below one 100-ns unit";
+    EXPECT_TRUE(IsUsableFrameRate(kMaxFrameRate));
+    EXPECT_FALSE(IsUsableFrameRate(120.01f)) << "above the highest rate the pin paces";
+    EXPECT_FALSE(IsUsableFrameRate(1e7f));
 }
 
 }  // namespace

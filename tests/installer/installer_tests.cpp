@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <dshow.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -28,11 +30,50 @@ const CLSID* const kClasses[] = {&CLSID_LumarenScreenCapture, &CLSID_LumarenCapt
 const IID* const kInterfaces[] = {&IID_ICaptureAreaProperties, &IID_IVideoProperties, &IID_IVersionProperties,
                                   &IID_IStorageProperties};
 const wchar_t* const kInstalledFiles[] = {
-    L"LumarenScreenCapture.dll",      L"LumarenScreenCapture.tlb",        L"README.md",
+    L"LumarenScreenCapture.dll",        L"LumarenScreenCapture.tlb",          L"README.txt",
     L"include\\LumarenScreenCapture.h", L"include\\LumarenScreenCapture.idl", L"examples\\record_region.c",
-    L"tools\\lumaren-record.exe",     L"tools\\lumaren-graph-info.exe",   L"tools\\record_region.exe",
-    L"uninstall.exe",
+    L"tools\\lumaren-record.exe",       L"tools\\lumaren-graph-info.exe",     L"tools\\record_region.exe",
+    L"tools\\lumaren-properties.exe",   L"uninstall.exe",
 };
+
+// The Start menu entries, for every user, and what each opens.
+struct StartMenuEntry {
+    const wchar_t* link;
+    const wchar_t* target;  // below the installation folder
+};
+const StartMenuEntry kStartMenu[] = {
+    {L"Lumaren Screen Capture settings.lnk", L"tools\\lumaren-properties.exe"},
+    {L"Lumaren Screen Capture Read me.lnk", L"README.txt"},
+};
+
+std::wstring StartMenuFolder() {
+    wchar_t programs[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs);
+    return std::wstring(programs) + L"\\Lumaren Screen Capture";
+}
+
+// The file a shortcut opens, or empty.
+std::wstring LinkTarget(const std::wstring& link) {
+    Microsoft::WRL::ComPtr<IShellLinkW> shell;
+    Microsoft::WRL::ComPtr<IPersistFile> file;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(shell.GetAddressOf()))) ||
+        FAILED(shell.As(&file)) || FAILED(file->Load(link.c_str(), STGM_READ)))
+        return {};
+    wchar_t target[MAX_PATH] = {};
+    if (FAILED(shell->GetPath(target, MAX_PATH, nullptr, 0))) return {};
+    return target;
+}
+
+std::string FileText(const std::wstring& path) {
+    std::string text;
+    if (FILE* file = _wfopen(path.c_str(), L"rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) text.append(buffer, n);
+        std::fclose(file);
+    }
+    return text;
+}
 
 // The setup program: a Windows path, or a Unix one that Wine translates.
 std::wstring SetupPath() {
@@ -112,6 +153,12 @@ protected:
         EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"), folder);
         EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kUninstallKey, L"QuietUninstallString"),
                   L"\"" + folder + L"\\uninstall.exe\" /S");
+        for (const StartMenuEntry& entry : kStartMenu) {
+            const std::wstring link = StartMenuFolder() + L"\\" + entry.link;
+            EXPECT_TRUE(FileExists(link)) << "no Start menu entry " << entry.link;
+            EXPECT_EQ(_wcsicmp(LinkTarget(link).c_str(), (folder + L"\\" + entry.target).c_str()), 0)
+                << entry.link << " opens " << LinkTarget(link);
+        }
     }
 
     void ExpectNothingLeft() {
@@ -125,6 +172,7 @@ protected:
         EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, GuidKey(L"TypeLib\\", LIBID_LumarenScreenCaptureLib)));
         for (const IID* iid : kInterfaces) EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, GuidKey(L"Interface\\", *iid)));
         EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey)) << "still listed under installed programs";
+        EXPECT_FALSE(FileExists(StartMenuFolder())) << "the Start menu entries are left";
     }
 
     std::wstring setup;
@@ -156,6 +204,45 @@ TEST_F(Installer, SilentInstallGivesAWorkingFilterAndSilentUninstallRemovesEvery
 
     ASSERT_TRUE(Uninstall().has_value()) << "the uninstaller did not end";
     ExpectNothingLeft();
+}
+
+// The users' part of the README, for Notepad, with no picture it does not have.
+TEST_F(Installer, TheInstalledReadMeIsTheUsersOwn) {
+    ASSERT_EQ(Install(), 0u);
+    const std::string text = FileText(folder + L"\\README.txt");
+    EXPECT_NE(text.find("for Windows users"), std::string::npos);
+    for (const char* part : {"## Recording a clip", "## Using the camera in ffmpeg", "## Using the camera in OBS",
+                             "AutoLoadSettingsFromRegistry", "## When something does not work", "_?="})
+        EXPECT_NE(text.find(part), std::string::npos) << "no " << part;
+    EXPECT_EQ(text.find(".png"), std::string::npos) << "a picture is named that is not installed";
+    EXPECT_EQ(text.find("## For contributors"), std::string::npos) << "the contributors' part";
+    EXPECT_EQ(text.find("\n"), text.find("\r\n") + 1) << "Windows line ends";
+    ASSERT_TRUE(Uninstall().has_value());
+}
+
+// A script's way to wait: "_?=" runs the uninstaller in place, and its work
+// is done when it returns; it leaves itself and the folder behind.
+TEST_F(Installer, UninstallingInPlaceReturnsWhenDone) {
+    ASSERT_EQ(Install(), 0u);
+    CoFreeUnusedLibrariesEx(0, 0);
+    std::wstring command = L"\"" + folder + L"\\uninstall.exe\" /S _?=" + folder;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process));
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    // Only this process waited; nothing else of the uninstaller runs.
+    for (const CLSID* clsid : kClasses) EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(*clsid)));
+    EXPECT_FALSE(CameraEntryExists());
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    EXPECT_FALSE(FileExists(folder + L"\\LumarenScreenCapture.dll"));
+    EXPECT_FALSE(FileExists(StartMenuFolder()));
+    EXPECT_TRUE(FileExists(folder + L"\\uninstall.exe")) << "the running uninstaller cannot delete itself";
+    EXPECT_TRUE(DeleteFileW((folder + L"\\uninstall.exe").c_str()));
+    EXPECT_TRUE(RemoveDirectoryW(folder.c_str())) << "nothing else is left in the folder";
 }
 
 TEST_F(Installer, SilentInstallWithoutTheCameraEntry) {

@@ -39,18 +39,18 @@ TEST(OutputFormat, FrameDurationFromTheRate) {
 TEST(OutputFormat, BitRates) {
     EXPECT_EQ(CurrentBitRate(640, 480, 25.0f), 184320000u);
     EXPECT_EQ(CurrentBitRate(30000, 30000, 1000.0f), 0xFFFFFFFFu) << "saturated, not wrapped";
-    const VIDEO_STREAM_CONFIG_CAPS caps = StreamCaps(640, 480);
-    EXPECT_EQ(caps.MinBitsPerSecond, 1474560);
-    EXPECT_EQ(caps.MaxBitsPerSecond, 368640000);
-    EXPECT_EQ(StreamCaps(1920, 1080).MaxBitsPerSecond, 2147483647) << "saturated to 32 bits";
-    EXPECT_EQ(caps.guid, FORMAT_VideoInfo);
-    EXPECT_EQ(caps.InputSize.cx, 640);
-    EXPECT_EQ(caps.MinOutputSize.cy, 480);
-    EXPECT_EQ(caps.MaxOutputSize.cx, 640);
-    EXPECT_EQ(caps.CropGranularityX, 640);
-    EXPECT_EQ(caps.CropGranularityY, 480);
-    EXPECT_EQ(caps.MinFrameInterval, 200000);
-    EXPECT_EQ(caps.MaxFrameInterval, 50000000);
+}
+
+TEST(OutputFormat, FrameRateOfAPeriod) {
+    const struct {
+        REFERENCE_TIME period;
+        float fps;
+    } cases[] = {
+        {333333, 30.0f}, {166666, 60.0f}, {166667, 60.0f}, {417083, 23.976f}, {83333, 120.0f},
+        {50000000, 0.2f}, {400000, 25.0f}, {0, 0.0f}, {-5, 0.0f},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FrameRateOfPeriod(c.period), c.fps) << c.period;
+    EXPECT_EQ(FrameDuration(FrameRateOfPeriod(333333)), 333333) << "a whole rate comes back to the unit";
 }
 
 TEST(OutputFormat, OfferedTypesByPosition) {
@@ -63,7 +63,7 @@ TEST(OutputFormat, OfferedTypesByPosition) {
     } cases[] = {
         {0, MEDIASUBTYPE_RGB24, 24, BI_RGB, 921600},       {1, MEDIASUBTYPE_RGB24, 24, BI_RGB, 921600},
         {2, MEDIASUBTYPE_RGB565, 16, BI_BITFIELDS, 614400}, {3, MEDIASUBTYPE_RGB555, 16, BI_BITFIELDS, 614400},
-        {4, MEDIASUBTYPE_RGB8, 8, BI_RGB, 307200},
+        {4, MEDIASUBTYPE_RGB8, 8, BI_RGB, 307200},        {5, MEDIASUBTYPE_RGB32, 32, BI_RGB, 1228800},
     };
     for (const auto& c : cases) {
         dshow::CMediaType type;
@@ -88,7 +88,7 @@ TEST(OutputFormat, OfferedTypesByPosition) {
     BuildOfferedMediaType(1, 640, 480, 400000, &one);
     EXPECT_TRUE(dshow::MediaTypesEqual(zero, one));
     dshow::CMediaType beyond;
-    EXPECT_EQ(BuildOfferedMediaType(5, 640, 480, 400000, &beyond), VFW_S_NO_MORE_ITEMS);
+    EXPECT_EQ(BuildOfferedMediaType(6, 640, 480, 400000, &beyond), VFW_S_NO_MORE_ITEMS);
     EXPECT_EQ(BuildOfferedMediaType(-1, 640, 480, 400000, &beyond), E_INVALIDARG);
     EXPECT_EQ(BuildOfferedMediaType(0, 640, 480, 400000, nullptr), E_POINTER);
 }

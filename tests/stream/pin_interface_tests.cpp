@@ -1,11 +1,16 @@
 // The output pin's own interfaces, its formats and its frame copy, without a graph.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "stream/output_format.h"
 
 #include "tests/support/filter_helpers.h"
 #include "tests/support/graph_helpers.h"
 #include "tests/support/memory_sample.h"
+#include "tests/support/module_helpers.h"
+#include "tests/support/stream_config.h"
 
 namespace {
 
@@ -27,19 +32,18 @@ protected:
     ComPtr<IKsPropertySet> properties;
 };
 
-TEST_F(PinInterfaces, OffersFiveTypes) {
-    ComPtr<IEnumMediaTypes> types;
-    ASSERT_EQ(pin->EnumMediaTypes(&types), S_OK);
-    AM_MEDIA_TYPE* list[8] = {};
-    ULONG fetched = 0;
-    EXPECT_EQ(types->Next(8, list, &fetched), S_FALSE);
-    EXPECT_EQ(fetched, 5u);
-    const GUID expected[5] = {MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB565, MEDIASUBTYPE_RGB555,
-                              MEDIASUBTYPE_RGB8};
-    for (ULONG i = 0; i < fetched; ++i) {
-        EXPECT_EQ(list[i]->subtype, expected[i]) << i;
-        EXPECT_EQ(pin->QueryAccept(list[i]), S_OK) << i;
-        dshow::DeleteMediaType(list[i]);
+const VIDEOINFOHEADER& Info(const AM_MEDIA_TYPE& type) { return VideoHeader(type); }
+
+TEST_F(PinInterfaces, OffersSixTypes) {
+    const std::vector<dshow::CMediaType> offers = Offers(pin.Get());
+    const GUID expected[] = {MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB565, MEDIASUBTYPE_RGB555,
+                             MEDIASUBTYPE_RGB8,  MEDIASUBTYPE_RGB32};
+    ASSERT_EQ(offers.size(), std::size(expected));
+    for (size_t i = 0; i < offers.size(); ++i) {
+        EXPECT_EQ(offers[i].subtype, expected[i]) << i;
+        EXPECT_EQ(Info(offers[i]).bmiHeader.biWidth, 640) << i;
+        EXPECT_EQ(Info(offers[i]).AvgTimePerFrame, 417101) << i;
+        EXPECT_EQ(pin->QueryAccept(&offers[i]), S_OK) << i;
     }
 }
 
@@ -65,30 +69,59 @@ TEST_F(PinInterfaces, ReportsACapturePin) {
     EXPECT_EQ(properties->Set(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &category, 16), E_NOTIMPL);
 }
 
-TEST_F(PinInterfaces, StreamCapsAreTheSameAtEveryIndex) {
+TEST_F(PinInterfaces, StreamCapsListEverySubtypeAtEverySize) {
     int count = 0, size = 0;
     ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
-    EXPECT_EQ(count, 4);
+    EXPECT_EQ(count, 5 * 11) << "five subtypes at 640 x 480 and the ten other common sizes (the screen's is one)";
     EXPECT_EQ(size, 128);
-    VIDEO_STREAM_CONFIG_CAPS first{}, seventh{};
-    AM_MEDIA_TYPE* a = nullptr;
-    AM_MEDIA_TYPE* b = nullptr;
-    ASSERT_EQ(config->GetStreamCaps(0, &a, reinterpret_cast<BYTE*>(&first)), S_OK);
-    ASSERT_EQ(config->GetStreamCaps(7, &b, reinterpret_cast<BYTE*>(&seventh)), S_OK);
-    EXPECT_EQ(memcmp(&first, &seventh, sizeof(first)), 0);
-    EXPECT_TRUE(dshow::MediaTypesEqual(*a, *b));
-    EXPECT_EQ(first.MinBitsPerSecond, 1474560);
-    EXPECT_EQ(first.MaxBitsPerSecond, 368640000);
-    EXPECT_EQ(a->subtype, MEDIASUBTYPE_RGB32);
-    EXPECT_EQ(a->cbFormat, sizeof(VIDEOINFOHEADER));
-    const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(a->pbFormat);
-    EXPECT_EQ(info->bmiHeader.biWidth, 640);
-    EXPECT_EQ(info->bmiHeader.biHeight, 480);
-    EXPECT_EQ(info->AvgTimePerFrame, 417101);
-    dshow::DeleteMediaType(a);
-    dshow::DeleteMediaType(b);
-    EXPECT_EQ(config->GetStreamCaps(0, nullptr, reinterpret_cast<BYTE*>(&first)), E_POINTER);
-    EXPECT_EQ(config->GetStreamCaps(0, &a, nullptr), E_POINTER);
+    std::set<GUID, bool (*)(const GUID&, const GUID&)> subtypes(
+        [](const GUID& a, const GUID& b) { return memcmp(&a, &b, sizeof(GUID)) < 0; });
+    for (int i = 0; i < count; ++i) {
+        AM_MEDIA_TYPE* type = nullptr;
+        VIDEO_STREAM_CONFIG_CAPS caps{};
+        ASSERT_EQ(config->GetStreamCaps(i, &type, reinterpret_cast<BYTE*>(&caps)), S_OK) << i;
+        subtypes.insert(type->subtype);
+        const BITMAPINFOHEADER& header = Info(*type).bmiHeader;
+        EXPECT_EQ(caps.InputSize.cx, header.biWidth) << i;
+        EXPECT_EQ(Info(*type).AvgTimePerFrame, 417101) << i << ": at the current rate";
+        EXPECT_EQ(type->lSampleSize, header.biSizeImage) << i;
+        EXPECT_LE(caps.MinOutputSize.cx, header.biWidth) << i;
+        EXPECT_GE(caps.MaxOutputSize.cy, header.biHeight) << i;
+        EXPECT_EQ(caps.MinFrameInterval, 83333) << i;
+        // What the pin accepts at its current size, it lists there too.
+        if (header.biWidth == 640 && header.biHeight == 480) {
+            EXPECT_EQ(pin->QueryAccept(type), S_OK) << i;
+        }
+        dshow::DeleteMediaType(type);
+    }
+    EXPECT_EQ(subtypes.size(), 5u);
+    for (const dshow::CMediaType& offer : Offers(pin.Get()))
+        EXPECT_EQ(subtypes.count(offer.subtype), 1u) << "every offered subtype has entries";
+
+    AM_MEDIA_TYPE* first = nullptr;
+    VIDEO_STREAM_CONFIG_CAPS caps{};
+    ASSERT_EQ(config->GetStreamCaps(0, &first, reinterpret_cast<BYTE*>(&caps)), S_OK);
+    EXPECT_EQ(first->subtype, MEDIASUBTYPE_RGB24) << "the first offer, at the current size";
+    EXPECT_EQ(Info(*first).bmiHeader.biWidth, 640);
+    EXPECT_EQ(caps.MinBitsPerSecond, 1474560);
+    dshow::DeleteMediaType(first);
+
+    AM_MEDIA_TYPE* past = reinterpret_cast<AM_MEDIA_TYPE*>(1);
+    EXPECT_EQ(config->GetStreamCaps(count, &past, reinterpret_cast<BYTE*>(&caps)), S_FALSE);
+    EXPECT_EQ(past, nullptr);
+    EXPECT_EQ(config->GetStreamCaps(-1, &past, reinterpret_cast<BYTE*>(&caps)), E_INVALIDARG);
+    EXPECT_EQ(config->GetStreamCaps(0, nullptr, reinterpret_cast<BYTE*>(&caps)), E_POINTER);
+    EXPECT_EQ(config->GetStreamCaps(0, &past, nullptr), E_POINTER);
+    EXPECT_EQ(config->GetNumberOfCapabilities(nullptr, &size), E_POINTER);
+
+    ASSERT_EQ(f.video->SetOutputWidth(1366), S_OK);
+    ASSERT_EQ(f.video->SetOutputHeight(768), S_OK);
+    ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
+    EXPECT_EQ(count, 5 * 12) << "a new current size joins the list";
+    ASSERT_EQ(config->GetStreamCaps(12, &first, reinterpret_cast<BYTE*>(&caps)), S_OK);
+    EXPECT_EQ(first->subtype, MEDIASUBTYPE_RGB565);
+    EXPECT_EQ(Info(*first).bmiHeader.biWidth, 1366) << "each subtype's list starts at the current size";
+    dshow::DeleteMediaType(first);
 }
 
 TEST_F(PinInterfaces, CurrentTypeFollowsTheSettings) {
@@ -111,29 +144,139 @@ TEST_F(PinInterfaces, CurrentTypeFollowsTheSettings) {
     dshow::DeleteMediaType(type);
 }
 
-TEST_F(PinInterfaces, SetFormatWhileUnconnectedChangesOnlyTheFormat) {
-    dshow::CMediaType small;
-    auto* info = reinterpret_cast<VIDEOINFOHEADER*>(small.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
-    info->bmiHeader.biWidth = 320;
-    info->bmiHeader.biHeight = 240;
-    small.majortype = MEDIATYPE_Video;
-    small.subtype = MEDIASUBTYPE_RGB24;
-    ASSERT_EQ(config->SetFormat(&small), S_OK);
+TEST_F(PinInterfaces, SetFormatBecomesTheOutputAndTheOnlyOffer) {
+    DeleteTree(HKEY_CURRENT_USER, kSettingsKey);
+    dshow::CMediaType wanted = HostType(config.Get(), MEDIASUBTYPE_RGB32, 1280, 720, 333333);
+    ASSERT_EQ(config->SetFormat(&wanted), S_OK);
+
     AM_MEDIA_TYPE* type = nullptr;
     ASSERT_EQ(config->GetFormat(&type), S_OK);
-    EXPECT_EQ(reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat)->bmiHeader.biWidth, 320);
+    EXPECT_EQ(type->subtype, MEDIASUBTYPE_RGB32);
+    EXPECT_EQ(Info(*type).bmiHeader.biWidth, 1280);
+    EXPECT_EQ(Info(*type).bmiHeader.biHeight, 720);
+    EXPECT_EQ(Info(*type).bmiHeader.biBitCount, 32);
+    EXPECT_EQ(Info(*type).bmiHeader.biSizeImage, 1280u * 720 * 4) << "sizes made right";
+    EXPECT_EQ(type->lSampleSize, 1280u * 720 * 4);
+    EXPECT_EQ(Info(*type).AvgTimePerFrame, 333333);
     dshow::DeleteMediaType(type);
-    LONG width = 0;
-    f.video->GetOutputWidth(&width);
-    EXPECT_EQ(width, 640) << "the settings stay";
 
-    f.video->SetCaptionText(nullptr);
-    ASSERT_EQ(config->GetFormat(&type), S_OK);
-    EXPECT_EQ(reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat)->bmiHeader.biWidth, 640)
-        << "the next setting change rebuilds the type";
-    dshow::DeleteMediaType(type);
-    EXPECT_EQ(config->SetFormat(nullptr), E_POINTER);
+    const std::vector<dshow::CMediaType> offers = Offers(pin.Get());
+    ASSERT_EQ(offers.size(), 1u) << "a host's format is offered alone";
+    EXPECT_EQ(offers[0].subtype, MEDIASUBTYPE_RGB32);
+    EXPECT_EQ(Info(offers[0]).bmiHeader.biWidth, 1280);
+    EXPECT_EQ(Info(offers[0]).AvgTimePerFrame, 333333);
+    EXPECT_EQ(pin->QueryAccept(&offers[0]), S_OK);
+    dshow::CMediaType other;
+    lumaren::BuildOfferedMediaType(0, 1280, 720, 333333, &other);
+    EXPECT_EQ(pin->QueryAccept(&other), S_FALSE) << "and the others refused";
+
+    LONG width = 0, height = 0;
+    float fps = 0;
+    f.video->GetOutputWidth(&width);
+    f.video->GetOutputHeight(&height);
+    f.video->GetFPS(&fps);
+    EXPECT_EQ(width, 1280) << "the filter's live size, as the setters would set it";
+    EXPECT_EQ(height, 720);
+    EXPECT_EQ(fps, 30.0f);
+    EXPECT_EQ(f.Pin().Applied().frameDuration, 333333);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kSettingsKey)) << "nothing stored";
+
+    // A later setting keeps the host's subtype at the new value.
+    ASSERT_EQ(f.video->SetOutputWidth(800), S_OK);
+    const std::vector<dshow::CMediaType> after = Offers(pin.Get());
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].subtype, MEDIASUBTYPE_RGB32);
+    EXPECT_EQ(Info(after[0]).bmiHeader.biWidth, 800);
+
+    // Back to the filter's own choice: the rate the host set goes back; the
+    // size, changed since, stays.
+    ASSERT_EQ(config->SetFormat(nullptr), S_OK);
+    EXPECT_EQ(Offers(pin.Get()).size(), 6u);
+    f.video->GetOutputWidth(&width);
+    f.video->GetFPS(&fps);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(fps, 23.976f);
+    EXPECT_EQ(f.Pin().Applied().frameDuration, 417101);
+    EXPECT_EQ(config->SetFormat(nullptr), S_OK) << "nothing held: nothing to do";
     EXPECT_EQ(config->GetFormat(nullptr), E_POINTER);
+}
+
+TEST_F(PinInterfaces, SetFormatNullRestoresWhatTheHostReplaced) {
+    ASSERT_EQ(f.video->SetMatchOutputSizeToSourceSize(VARIANT_TRUE), S_OK);
+    ASSERT_EQ(f.video->SetFPS(15.0f), S_OK);
+    dshow::CMediaType first = HostType(config.Get(), MEDIASUBTYPE_RGB24, 1280, 720, 333333);
+    dshow::CMediaType second = HostType(config.Get(), MEDIASUBTYPE_RGB565, 640, 360, 166666);
+    ASSERT_EQ(config->SetFormat(&first), S_OK);
+    VARIANT_BOOL match = VARIANT_TRUE;
+    f.video->GetMatchOutputSizeToSourceSize(&match);
+    EXPECT_EQ(match, VARIANT_FALSE) << "the host's size, not the source's";
+    ASSERT_EQ(config->SetFormat(&second), S_OK);
+    float fps = 0;
+    f.video->GetFPS(&fps);
+    EXPECT_EQ(fps, 60.0f);
+    EXPECT_EQ(f.Pin().Applied().outputWidth, 640);
+    ASSERT_EQ(config->SetFormat(nullptr), S_OK);
+    f.video->GetMatchOutputSizeToSourceSize(&match);
+    f.video->GetFPS(&fps);
+    EXPECT_EQ(match, VARIANT_TRUE) << "the filter's own choice from before the first format";
+    EXPECT_EQ(fps, 15.0f);
+    EXPECT_EQ(f.Pin().Applied().outputWidth, f.Pin().Applied().capture.width);
+}
+
+TEST_F(PinInterfaces, SetFormatWithTheRateLeftOpenKeepsTheRate) {
+    ASSERT_EQ(f.video->SetFPS(25.0f), S_OK);
+    dshow::CMediaType wanted = HostType(config.Get(), MEDIASUBTYPE_RGB555, 320, 240, 0);
+    ASSERT_EQ(config->SetFormat(&wanted), S_OK);
+    EXPECT_EQ(f.Pin().Applied().frameDuration, 400000);
+    float fps = 0;
+    f.video->GetFPS(&fps);
+    EXPECT_EQ(fps, 25.0f);
+}
+
+TEST_F(PinInterfaces, RefusedFormatsChangeNothing) {
+    using Change = void (*)(dshow::CMediaType&);
+    const struct {
+        const char* name;
+        Change change;
+        HRESULT result;
+    } cases[] = {
+        {"a width past the largest",
+         [](dshow::CMediaType& t) { reinterpret_cast<VIDEOINFOHEADER*>(t.pbFormat)->bmiHeader.biWidth = 16385; },
+         VFW_E_INVALIDMEDIATYPE},
+        {"a rate past the highest",
+         [](dshow::CMediaType& t) { reinterpret_cast<VIDEOINFOHEADER*>(t.pbFormat)->AvgTimePerFrame = 83332; },
+         VFW_E_INVALIDMEDIATYPE},
+        {"a rate below the lowest",
+         [](dshow::CMediaType& t) { reinterpret_cast<VIDEOINFOHEADER*>(t.pbFormat)->AvgTimePerFrame = 50000001; },
+         VFW_E_INVALIDMEDIATYPE},
+        {"not video", [](dshow::CMediaType& t) { t.majortype = MEDIATYPE_Audio; }, VFW_E_INVALIDMEDIATYPE},
+        {"a short format block", [](dshow::CMediaType& t) { t.cbFormat = 40; }, E_INVALIDARG},
+        {"no format block", [](dshow::CMediaType& t) { t.ResetFormatBuffer(); }, E_POINTER},
+    };
+    dshow::CMediaType held = HostType(config.Get(), MEDIASUBTYPE_RGB24, 800, 600, 400000);
+    for (const bool holding : {false, true}) {
+        if (holding) {
+            ASSERT_EQ(config->SetFormat(&held), S_OK);
+        }
+        for (const auto& c : cases) {
+            AM_MEDIA_TYPE* before = nullptr;
+            ASSERT_EQ(config->GetFormat(&before), S_OK);
+            const lumaren::FilterSettings settings = f.object->Settings();
+            const size_t offers = Offers(pin.Get()).size();
+            dshow::CMediaType wanted = HostType(config.Get(), MEDIASUBTYPE_RGB32, 1280, 720, 333333);
+            c.change(wanted);
+            EXPECT_EQ(config->SetFormat(&wanted), c.result) << c.name;
+            AM_MEDIA_TYPE* after = nullptr;
+            ASSERT_EQ(config->GetFormat(&after), S_OK);
+            EXPECT_TRUE(dshow::MediaTypesEqual(*before, *after)) << c.name;
+            EXPECT_EQ(f.object->Settings().OutputWidth, settings.OutputWidth) << c.name;
+            EXPECT_EQ(f.object->Settings().FPS, settings.FPS) << c.name;
+            EXPECT_EQ(Offers(pin.Get()).size(), offers) << c.name;
+            dshow::DeleteMediaType(before);
+            dshow::DeleteMediaType(after);
+            wanted.cbFormat = wanted.pbFormat ? sizeof(VIDEOINFO) : 0;
+        }
+    }
 }
 
 // A connected 24-bit 640 x 480 format without a graph.

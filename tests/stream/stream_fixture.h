@@ -15,6 +15,12 @@
 
 namespace testing_support {
 
+// The colours of the test windows' quadrants.
+inline constexpr COLORREF kRed = RGB(220, 30, 40);
+inline constexpr COLORREF kGreen = RGB(20, 200, 60);
+inline constexpr COLORREF kBlue = RGB(30, 50, 210);
+inline constexpr COLORREF kYellow = RGB(230, 210, 20);
+
 class StreamTest : public ::testing::Test {
 protected:
     void SetUp() override {

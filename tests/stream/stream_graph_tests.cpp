@@ -8,10 +8,6 @@ namespace {
 
 using namespace testing_support;
 
-constexpr COLORREF kRed = RGB(220, 30, 40);
-constexpr COLORREF kGreen = RGB(20, 200, 60);
-constexpr COLORREF kBlue = RGB(30, 50, 210);
-constexpr COLORREF kYellow = RGB(230, 210, 20);
 constexpr COLORREF kCyan = RGB(10, 220, 220);
 constexpr COLORREF kMagenta = RGB(200, 20, 200);
 constexpr COLORREF kOrange = RGB(240, 140, 10);
@@ -212,6 +208,81 @@ TEST_F(StreamGraph, CaptureGraphBuilderRendersTheCapturePin) {
     const GrabbedSample frame = callback.At(3);
     EXPECT_EQ(FramePixel(frame.data, 640, 480, 24, 320, 240), kBlue);
     grabber->SetCallback(nullptr, 0);
+}
+
+// A change that newly needs scaling, with no reconnection to follow (Wine's
+// IGraphConfig::Reconnect is a stub): the picture follows the change.
+TEST_F(StreamGraph, APictureThatNewlyNeedsScalingFollowsTheChange) {
+    TestWindow left(L"Lumaren Left Half", 0, 0, 960, 1080, L"LumarenLeftHalf", kPopupStyle);
+    left.Fill(kRed);
+    TestWindow right(L"Lumaren Right Half", 960, 0, 960, 1080, L"LumarenRightHalf", kPopupStyle);
+    right.Fill(kGreen);
+    Region(0, 0, 640, 480);
+    Run();
+    GrabbedSample frame = Frame();
+    EXPECT_EQ(Pixel(frame, 600, 240), kRed) << "the region lies in the red half";
+    f.area->SetCaptureAreaSource(3);
+    const int seen = g.callback.Count();
+    ASSERT_TRUE(g.callback.WaitFor(seen + 4, 5000));
+    frame = g.callback.At(static_cast<size_t>(seen + 3));
+    ASSERT_EQ(width, 640) << "the connected size stays";
+    // 1920 x 1080 kept in aspect: 640 x 360 from y = 60.
+    EXPECT_TRUE(Near(Pixel(frame, 100, 240), kRed)) << std::hex << Pixel(frame, 100, 240);
+    EXPECT_TRUE(Near(Pixel(frame, 540, 240), kGreen)) << std::hex << Pixel(frame, 540, 240);
+    EXPECT_EQ(Pixel(frame, 320, 20), RGB(0, 0, 0)) << "the band above";
+}
+
+// The window mode captures the client area, which is what the window paints:
+// a window with a frame fills the picture to its edges, at the source size
+// the filter reports.
+TEST_F(StreamGraph, WindowModeFillsThePictureWithTheClientArea) {
+    TestWindow target(L"Lumaren Framed Target", 300, 200, 400, 300, L"LumarenFramed", WS_OVERLAPPEDWINDOW);
+    target.Fill(kBlue);
+    RECT client;
+    GetClientRect(target.Handle(), &client);
+    ASSERT_LT(client.right, 400) << "the window has borders";
+    f.area->SetCaptureAreaSource(1);
+    Bstr title(L"Framed Target");
+    f.area->SetWindowToCapture(title.get());
+    f.video->SetMatchOutputSizeToSourceSize(VARIANT_TRUE);
+    LONG sourceWidth = 0, sourceHeight = 0;
+    ASSERT_EQ(f.video->GetSourceSize(&sourceWidth, &sourceHeight), S_OK);
+    EXPECT_EQ(sourceWidth, client.right);
+    EXPECT_EQ(sourceHeight, client.bottom);
+    Run();
+    ASSERT_EQ(width, client.right);
+    ASSERT_EQ(height, client.bottom);
+    const GrabbedSample frame = Frame();
+    int black = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (Pixel(frame, x, y) != kBlue) ++black;
+    EXPECT_EQ(black, 0) << "no strip of the frame is left without picture";
+}
+
+TEST_F(StreamGraph, TheRunningOutputPinRefusesToDisconnect) {
+    Region(0, 0, 320, 240);
+    Output(320, 240);
+    Run();
+    ASSERT_TRUE(g.callback.WaitFor(2, 5000));
+    ComPtr<IPin> output = FindPin(f.filter.Get(), PINDIR_OUTPUT);
+    ComPtr<IPin> input = FindPin(g.grabberFilter.Get(), PINDIR_INPUT);
+    EXPECT_EQ(output->Disconnect(), VFW_E_NOT_STOPPED);
+    ComPtr<IPin> connected;
+    ASSERT_EQ(input->ConnectedTo(&connected), S_OK);
+    EXPECT_EQ(connected.Get(), output.Get()) << "downstream stays connected to the pin";
+    const int seen = g.callback.Count();
+    EXPECT_TRUE(g.callback.WaitFor(seen + 3, 5000)) << "and the frames go on";
+
+    // Blocked by the graph for a reconnection, it may.
+    ComPtr<IPinFlowControl> flow;
+    ASSERT_EQ(output->QueryInterface(IID_IPinFlowControl, reinterpret_cast<void**>(flow.GetAddressOf())), S_OK);
+    ASSERT_EQ(flow->Block(AM_PIN_FLOW_CONTROL_BLOCK, nullptr), S_OK);
+    EXPECT_EQ(output->Disconnect(), S_OK);
+    EXPECT_EQ(flow->Block(0, nullptr), S_OK);
+    g.Stop();
+    input->Disconnect();
+    EXPECT_EQ(output->Disconnect(), S_FALSE) << "stopped and already disconnected";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <tlhelp32.h>
 
 #include "directshow/media_type.h"
+#include "tests/support/dpi_context.h"
 
 namespace testing_support {
 
@@ -35,6 +36,8 @@ HRESULT STDMETHODCALLTYPE GrabberCallback::SampleCB(double, IMediaSample* sample
     GrabbedSample grabbed;
     grabbed.hasTime = sample->GetTime(&grabbed.start, &grabbed.stop) == S_OK;
     grabbed.discontinuity = sample->IsDiscontinuity() == S_OK;
+    grabbed.thread = GetCurrentThreadId();
+    grabbed.dpiContext = ThreadDpiContext();
     if (keepData_) {
         BYTE* data = nullptr;
         if (SUCCEEDED(sample->GetPointer(&data)) && data)
@@ -73,7 +76,8 @@ bool GrabberCallback::WaitFor(int n, DWORD milliseconds) const {
     return true;
 }
 
-HRESULT GrabberGraph::Build(IBaseFilter* source, const AM_MEDIA_TYPE* grabberType) {
+HRESULT GrabberGraph::Build(IBaseFilter* source, const AM_MEDIA_TYPE* grabberType,
+                            const AM_MEDIA_TYPE* connectionType) {
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                   reinterpret_cast<void**>(graph.GetAddressOf()));
     if (FAILED(hr)) return hr;
@@ -91,10 +95,20 @@ HRESULT GrabberGraph::Build(IBaseFilter* source, const AM_MEDIA_TYPE* grabberTyp
     if (grabberType) grabber->SetMediaType(const_cast<AM_MEDIA_TYPE*>(grabberType));
     grabber->SetCallback(&callback, 0);
     hr = graph->ConnectDirect(FindPin(source, PINDIR_OUTPUT).Get(),
-                              FindPin(grabberFilter.Get(), PINDIR_INPUT).Get(), nullptr);
+                              FindPin(grabberFilter.Get(), PINDIR_INPUT).Get(), connectionType);
     if (FAILED(hr)) return hr;
-    return graph->ConnectDirect(FindPin(grabberFilter.Get(), PINDIR_OUTPUT).Get(),
-                                FindPin(renderer.Get(), PINDIR_INPUT).Get(), nullptr);
+    if (!connectionType)
+        return graph->ConnectDirect(FindPin(grabberFilter.Get(), PINDIR_OUTPUT).Get(),
+                                    FindPin(renderer.Get(), PINDIR_INPUT).Get(), nullptr);
+    // Onward with the same type: offered another, Wine's grabber reconnects
+    // its input and the type asked for is lost.
+    AM_MEDIA_TYPE type{};
+    if (FAILED(hr = grabber->GetConnectedMediaType(&type))) return hr;
+    hr = graph->ConnectDirect(FindPin(grabberFilter.Get(), PINDIR_OUTPUT).Get(),
+                              FindPin(renderer.Get(), PINDIR_INPUT).Get(), &type);
+    CoTaskMemFree(type.pbFormat);
+    if (type.pUnk) type.pUnk->Release();
+    return hr;
 }
 
 HRESULT GrabberGraph::ConnectedType(AM_MEDIA_TYPE* type) {

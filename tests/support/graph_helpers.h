@@ -29,6 +29,9 @@ struct GrabbedSample {
     bool hasTime = false;
     bool discontinuity = false;
     std::vector<BYTE> data;
+    // The delivering thread and its DPI awareness then.
+    DWORD thread = 0;
+    DPI_AWARENESS_CONTEXT dpiContext = nullptr;
 };
 
 class GrabberCallback final : public ISampleGrabberCB {
@@ -69,8 +72,11 @@ struct GrabberGraph {
     ComPtr<IBaseFilter> renderer;
     GrabberCallback callback{true};
 
-    // Adds the filters, connects them and installs the callback.
-    HRESULT Build(IBaseFilter* source, const AM_MEDIA_TYPE* grabberType = nullptr);
+    // Adds the filters, connects them and installs the callback. The grabber
+    // accepts grabberType (a partial type); the source connects with
+    // connectionType when given (a complete type, as IAMStreamConfig gives).
+    HRESULT Build(IBaseFilter* source, const AM_MEDIA_TYPE* grabberType = nullptr,
+                  const AM_MEDIA_TYPE* connectionType = nullptr);
     // The type the grabber's input was connected with.
     HRESULT ConnectedType(AM_MEDIA_TYPE* type);
     void Stop();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# lumaren-properties as a host uses it: the registered filter's pages in the
-# platform's property frame, clicked through and pictured page by page.
+# lumaren-properties, the settings program: the registered filter's pages in
+# its own sheet, clicked through and pictured page by page.
 set -u
 bin=${1:?usage: properties_check.sh BIN_DIR WORK_DIR}
 work=${2:?usage: properties_check.sh BIN_DIR WORK_DIR}/pages
@@ -23,12 +23,12 @@ for page in capture-area video about; do
   [ -s "$file" ] || { fail "no picture of the $page page"; continue; }
   sizes+="$(ffprobe -v error -show_entries stream=width,height -of csv=p=0 "$file") "
 done
-# One frame, so every picture has its size; a page is about 220 x 260 dialog units.
+# One sheet, so every picture has its size; a page is about 220 x 260 dialog units.
 read -r first rest <<<"$sizes"
 for size in $rest; do [ "$size" = "$first" ] || fail "pictures differ in size: $sizes"; done
 width=${first%,*}
 [ -n "$width" ] && [ "$width" -ge 300 ] || fail "the frame is only '$first' pixels"
 wine regsvr32 /u /s "$bin/LumarenScreenCapture.dll"
 
-[ $failures -eq 0 ] && echo "property frame: three pages shown and pictured at $first"
+[ $failures -eq 0 ] && echo "settings sheet: three pages shown and pictured at $first"
 exit $failures

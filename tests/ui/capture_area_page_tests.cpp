@@ -7,11 +7,13 @@
 #include <thread>
 
 #include "resources/resource.h"
+#include "tests/support/device_helpers.h"
 #include "tests/support/filter_helpers.h"
 #include "tests/support/graph_helpers.h"
 #include "tests/support/input.h"
 #include "tests/support/module_helpers.h"
 #include "tests/support/test_windows.h"
+#include "tests/support/x_input.h"
 #include "tests/ui/page_host.h"
 #include "ui/property_pages.h"
 #include "ui/region_selector.h"
@@ -130,6 +132,20 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeClickCase{0, IDC_MODE_AROUND_MOUSE, true, 2},
                       ModeClickCase{1, IDC_MODE_ENTIRE_SCREEN, true, 3}));
 
+// The arrow keys move through a group (GetNextDlgGroupItem is what the
+// dialog manager uses for them): the four modes, and nothing after them.
+TEST_F(CaptureAreaPageTest, ArrowKeysStayWithinTheModeButtons) {
+    HostedPage& host = Host();
+    const int modes[] = {IDC_MODE_ENTIRE_SCREEN, IDC_MODE_REGION, IDC_MODE_WINDOW, IDC_MODE_AROUND_MOUSE};
+    for (size_t i = 0; i < std::size(modes); ++i) {
+        HWND next = GetNextDlgGroupItem(host.Dialog(), host.Item(modes[i]), FALSE);
+        EXPECT_EQ(next, host.Item(modes[(i + 1) % std::size(modes)])) << "after mode " << i;
+        HWND previous = GetNextDlgGroupItem(host.Dialog(), host.Item(modes[i]), TRUE);
+        EXPECT_EQ(previous, host.Item(modes[(i + std::size(modes) - 1) % std::size(modes)])) << "before mode " << i;
+    }
+    EXPECT_TRUE(GetWindowLongW(host.Item(IDC_MODE_ENTIRE_SCREEN), GWL_STYLE) & WS_TABSTOP) << "Tab reaches the group";
+}
+
 TEST_F(CaptureAreaPageTest, ModeClickUpdatesTheEnabling) {
     ASSERT_EQ(Area().SetCaptureAreaSource(3), S_OK);
     HostedPage& host = Host();
@@ -214,10 +230,26 @@ TEST_F(CaptureAreaWindowListTest, OpenSelectsTheStoredWindow) {
     EXPECT_FALSE(host.IsDirty());
 }
 
-TEST_F(CaptureAreaWindowListTest, AnEmptyStoredTitleShowsTheFirstItemButWritesNoTitle) {
+TEST_F(CaptureAreaWindowListTest, OffersOnlyWindowsAUserCanSee) {
+    TestWindow hidden(L"Lumaren List Hidden", 700, 500, 200, 120);
+    ShowWindow(hidden.Handle(), SW_HIDE);
+    HostedPage& host = Host();
+    const int count = host.ComboCount(IDC_WINDOW_LIST);
+    ASSERT_GT(count, 1);
+    for (int i = 0; i < count; ++i) {
+        const std::wstring item = host.ComboItem(IDC_WINDOW_LIST, i);
+        EXPECT_EQ(item.find(L"Lumaren List Hidden"), std::wstring::npos) << item;
+        EXPECT_EQ(item.find(L"Default IME"), std::wstring::npos) << item;
+    }
+    EXPECT_NE(SendMessageW(host.Item(IDC_WINDOW_LIST), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                           reinterpret_cast<LPARAM>(Entry(first_).c_str())),
+              CB_ERR);
+}
+
+TEST_F(CaptureAreaWindowListTest, AnEmptyStoredTitleShowsNoWindowChosenAndWritesNoTitle) {
     HostedPage& host = Host();
     ASSERT_GT(host.ComboCount(IDC_WINDOW_LIST), 1);
-    EXPECT_EQ(host.ComboSelection(IDC_WINDOW_LIST), host.ComboItem(IDC_WINDOW_LIST, 0));
+    EXPECT_EQ(host.ComboSelection(IDC_WINDOW_LIST), L"<none>") << "nothing looks chosen that is not";
     host.Click(IDC_MODE_WINDOW);
     ASSERT_EQ(host.Apply(), S_OK);
     EXPECT_EQ(WindowTitle(), L"") << "the shown item was never chosen";
@@ -368,6 +400,138 @@ TEST_F(FinderToolTest, ALaterEmptyDragTakesThePreviouslyPickedWindowAgain) {
     EXPECT_EQ(WindowTitle(), L"Lumaren Finder Target");
 }
 
+class FinderOtherProgramTest : public FinderToolTest {
+protected:
+    void SetUp() override {
+        FinderToolTest::SetUp();
+        ASSERT_NE(other_.Handle(), nullptr);
+        SetWindowPos(other_.Handle(), HWND_TOP, kOtherX, kOtherY, 300, 200, SWP_SHOWWINDOW);
+        PumpMessages(300);
+    }
+    static constexpr int kOtherX = 1200, kOtherY = 150;
+    HelperProcessWindow other_{L"Lumaren Finder Other Program", L"LumarenFinderOther"};
+};
+
+// The mouse capture brings the page every movement and the release, over
+// any program's window: the Finder's main use.
+TEST_F(FinderOtherProgramTest, ADragOntoAnotherProgramsWindowPicksIt) {
+    HostedPage& host = Host();
+    PressOnFinder(host);
+    MoveOver(kOtherX + 100, kOtherY + 90);
+    MoveOver(kOtherX + 150, kOtherY + 100);
+    EXPECT_EQ(ScreenPixel(kOtherX + 2, kOtherY + 100), kHighlightColour);
+    Release();
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(host.ComboSelection(IDC_WINDOW_LIST), lumaren::WindowFinder::ListEntry(other_.Handle()));
+    ASSERT_EQ(host.Apply(), S_OK);
+    EXPECT_EQ(WindowTitle(), L"Lumaren Finder Other Program");
+}
+
+// Wine does not grab the X pointer for a mouse capture: once a user's own
+// mouse (X input, unlike SendInput above) is over another program's window,
+// that program gets the movements and the release, and the page holding the
+// capture hears nothing. Over a window of the page's own program the drag
+// goes on. Escape ends the drag that cannot end.
+TEST_F(FinderOtherProgramTest, UnderWineAUsersMouseOverAnotherProgramNoLongerReachesTheDrag) {
+    if (!XInputAvailable()) GTEST_SKIP() << "needs Wine and xdotool";
+    HostedPage& host = Host();
+    RECT tool{};
+    GetWindowRect(host.Item(IDC_FINDER_TOOL), &tool);
+    ASSERT_TRUE(XMovePointerTo((tool.left + tool.right) / 2, (tool.top + tool.bottom) / 2));
+    PumpMessages(100);
+    XLeftButton(true);
+    PumpMessages(200);
+    ASSERT_EQ(GetCapture(), host.Dialog()) << "the drag began";
+    ASSERT_TRUE(XMovePointerTo(850, 250));
+    PumpMessages(200);
+    EXPECT_EQ(TitledOutline(), kHighlightColour) << "a window of this program is tracked";
+    ASSERT_TRUE(XMovePointerTo(kOtherX + 100, kOtherY + 90));
+    PumpMessages(100);
+    ASSERT_TRUE(XMovePointerTo(kOtherX + 150, kOtherY + 100));
+    PumpMessages(200);
+    EXPECT_NE(ScreenPixel(kOtherX + 2, kOtherY + 100), kHighlightColour) << "the other program is not tracked";
+    XLeftButton(false);
+    PumpMessages(200);
+    EXPECT_EQ(GetCapture(), host.Dialog()) << "the release went to the other program";
+    EXPECT_FALSE(host.IsDirty());
+
+    PressKey(VK_ESCAPE);
+    PumpMessages(100);
+    EXPECT_EQ(GetCapture(), nullptr) << "Escape ends the drag";
+    EXPECT_EQ(TitledOutline(), kTargetColour);
+    EXPECT_FALSE(host.IsDirty());
+    ASSERT_EQ(host.Apply(), S_OK);
+    EXPECT_EQ(WindowTitle(), L"");
+}
+
+// The frame's own buttons are part of the frame: the Finder never picks them.
+TEST_F(FinderToolTest, ADragEndingOnTheFramesOwnButtonPicksNothing) {
+    Bstr title(L"Lumaren Finder Target");
+    ASSERT_EQ(Area().SetWindowToCapture(title.get()), S_OK);
+    HostedPage& host = Host();
+    RECT page{0, 0, 440, 480};
+    ASSERT_EQ(host.Page()->Move(&page), S_OK);
+    HWND ok = host.Frame().AddChild(L"BUTTON", L"OK", 300, 500, 90, 28);
+    ASSERT_NE(ok, nullptr);
+    PumpMessages(50);
+    const std::wstring before = host.ComboSelection(IDC_WINDOW_LIST);
+    const int count = host.ComboCount(IDC_WINDOW_LIST);
+    PressOnFinder(host);
+    RECT button{};
+    GetWindowRect(ok, &button);
+    MoveOver((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    RECT frame{};
+    GetWindowRect(host.Frame().Handle(), &frame);
+    MoveOver(frame.left + 150, frame.top + 8);  // the frame's caption
+    MoveOver((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    Release();
+    EXPECT_EQ(host.ComboSelection(IDC_WINDOW_LIST), before);
+    EXPECT_EQ(host.ComboCount(IDC_WINDOW_LIST), count) << "no entry for the button or the frame";
+    ASSERT_EQ(host.Apply(), S_OK);
+    EXPECT_EQ(WindowTitle(), L"Lumaren Finder Target");
+    DWORD handle = 0;
+    Area().GetWindowHandleToCapture(&handle);
+    EXPECT_NE(handle, static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(ok)));
+}
+
+// Escape ends the drag as if it never began: no pick, nothing to apply.
+TEST_F(FinderToolTest, EscapeCancelsTheDragOnly) {
+    HostedPage& host = Host();
+    const std::wstring before = host.ComboSelection(IDC_WINDOW_LIST);
+    PressOnFinder(host);
+    MoveOver(850, 250);
+    ASSERT_EQ(TitledOutline(), kHighlightColour);
+    PressKey(VK_ESCAPE);
+    PumpMessages(100);
+    EXPECT_EQ(GetCapture(), nullptr) << "the page lets the mouse go";
+    EXPECT_EQ(TitledOutline(), kTargetColour) << "the highlight is removed";
+    MoveOver(850, 260);
+    EXPECT_EQ(TitledOutline(), kTargetColour) << "the drag is over";
+    Release();
+    EXPECT_FALSE(host.IsDirty());
+    EXPECT_EQ(host.ComboSelection(IDC_WINDOW_LIST), before);
+    ASSERT_EQ(host.Apply(), S_OK);
+    EXPECT_EQ(WindowTitle(), L"");
+}
+
+TEST_F(FinderToolTest, LosingTheMouseCaptureEndsTheDragCleanly) {
+    HostedPage& host = Host();
+    TestWindow other(L"Lumaren Capture Taker", 100, 700, 200, 100);
+    PressOnFinder(host);
+    MoveOver(850, 250);
+    ASSERT_EQ(TitledOutline(), kHighlightColour);
+    SetCapture(other.Handle());  // as another window of the thread may
+    PumpMessages(100);
+    EXPECT_EQ(TitledOutline(), kTargetColour) << "the highlight is removed";
+    ReleaseCapture();
+    MoveOver(850, 260);
+    EXPECT_EQ(TitledOutline(), kTargetColour) << "the page no longer tracks the pointer";
+    Release();
+    EXPECT_FALSE(host.IsDirty());
+    ASSERT_EQ(host.Apply(), S_OK);
+    EXPECT_EQ(WindowTitle(), L"");
+}
+
 // "Pick region" runs the region selector modally on the page's thread; the
 // clicks come from another thread.
 class PickRegionTest : public CaptureAreaPageTest {
@@ -421,6 +585,24 @@ TEST_F(PickRegionTest, TheMarkedRectangleFillsTheEditsAndIsApplied) {
     EXPECT_EQ(top, 500);
     EXPECT_EQ(width, 600);
     EXPECT_EQ(height, 400);
+}
+
+TEST_F(PickRegionTest, ADragMarksTheRectangleToo) {
+    ASSERT_EQ(Area().SetCaptureAreaSource(0), S_OK);
+    SetRegion(0, 0, 640, 480);
+    HostedPage& host = Host();
+    PickWith(host, [] {
+        MovePointerTo(200, 150);
+        SendMouse(MOUSEEVENTF_LEFTDOWN);
+        MovePointerTo(500, 400);
+        MovePointerTo(840, 630);
+        SendMouse(MOUSEEVENTF_LEFTUP);
+    });
+    EXPECT_EQ(host.Text(IDC_REGION_LEFT), L"200");
+    EXPECT_EQ(host.Text(IDC_REGION_TOP), L"150");
+    EXPECT_EQ(host.Text(IDC_REGION_WIDTH), L"640");
+    EXPECT_EQ(host.Text(IDC_REGION_HEIGHT), L"480");
+    EXPECT_TRUE(host.IsDirty());
 }
 
 TEST_F(PickRegionTest, CancellingLeavesTheEditsAsTheyWere) {

@@ -49,6 +49,8 @@ public:
     IPropertyPage* Page() const { return page_.Get(); }
     TestPageSite& Site() const { return *site_.Get(); }
     HWND Dialog() const { return dialog_; }
+    // The window that holds the page, as a property frame does.
+    TestWindow& Frame() { return host_; }
     HWND Item(int id) const { return GetDlgItem(dialog_, id); }
 
     void Activate();

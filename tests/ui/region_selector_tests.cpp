@@ -76,7 +76,7 @@ TEST(RegionSelector, TwoClicksGiveTheRectangleNormalised) {
     ASSERT_NE(run.Selector(), nullptr);
     RECT covered;
     GetWindowRect(run.Selector(), &covered);
-    EXPECT_EQ(covered.right - covered.left, 1920) << "the primary display";
+    EXPECT_EQ(covered.right - covered.left, GetSystemMetrics(SM_CXVIRTUALSCREEN)) << "the virtual screen";
     for (int i = 0; i < 100 && IsWindowEnabled(run.Owner()); ++i) Sleep(10);
     EXPECT_FALSE(IsWindowEnabled(run.Owner())) << "the owner is disabled during the run";
     MovePointerTo(900, 700);
@@ -148,14 +148,58 @@ TEST(RegionSelector, TwoReleasesInOnePlaceGiveAnEmptyRectangle) {
     EXPECT_EQ(r.top, 300);
 }
 
-TEST(RegionSelector, NoMovementAfterTheFirstClickLeavesTheSecondCornerAtTheOrigin) {
+// The second corner is where the second click is, moved to or not: a
+// corner at the screen's origin was a fault.
+TEST(RegionSelector, ASecondClickWithoutMovementIsWhereThePointerIs) {
     SelectorRun run;
     MovePointerTo(700, 300);
     SendMouse(MOUSEEVENTF_LEFTDOWN);
     SendMouse(MOUSEEVENTF_LEFTUP);
     SendMouse(MOUSEEVENTF_LEFTDOWN);
     SendMouse(MOUSEEVENTF_LEFTUP);
-    EXPECT_TRUE(Equal(run.Result(), RECT{0, 0, 700, 300})) << "the corners come from movements";
+    const RECT r = run.Result();
+    EXPECT_TRUE(Equal(r, RECT{700, 300, 700, 300})) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+}
+
+// What most users try first: press, drag, release.
+TEST(RegionSelector, APressDragAndReleaseGivesTheDraggedRectangle) {
+    SelectorRun run;
+    ASSERT_NE(run.Selector(), nullptr);
+    MovePointerTo(1100, 800);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    MovePointerTo(900, 600);
+    MovePointerTo(420, 260);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    const RECT r = run.Result();
+    EXPECT_TRUE(Equal(r, RECT{420, 260, 1100, 800})) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    EXPECT_TRUE(run.OwnerEnabledAfter());
+}
+
+TEST(RegionSelector, AReleaseNearItsPressIsAClickNotADrag) {
+    SelectorRun run;
+    MovePointerTo(500, 500);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    MovePointerTo(501, 501);  // a hand's jitter
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    MovePointerTo(800, 650);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    const RECT r = run.Result();
+    EXPECT_TRUE(Equal(r, RECT{500, 500, 800, 650})) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+}
+
+TEST(RegionSelector, DragThreshold) {
+    const SIZE threshold{4, 4};
+    const struct {
+        POINT press, release;
+        bool drag;
+    } cases[] = {
+        {{100, 100}, {100, 100}, false}, {{100, 100}, {103, 97}, false}, {{100, 100}, {104, 100}, true},
+        {{100, 100}, {100, 96}, true},   {{100, 100}, {40, 30}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lumaren::IsDrag(c.press, c.release, threshold), c.drag)
+            << c.release.x << "," << c.release.y;
 }
 
 TEST(RegionSelector, NormalisedRectangles) {

@@ -17,7 +17,9 @@
 #include "tests/support/filter_helpers.h"
 #include "tests/support/graph_helpers.h"
 #include "tests/support/module_helpers.h"
+#include "tests/support/stream_config.h"
 #include "tests/ui/page_host.h"
+#include "ui/frame_rate_choices.h"
 #include "ui/property_pages.h"
 #include "ui/video_page.h"
 
@@ -80,21 +82,46 @@ TEST_P(VideoFrameRateList, OffersTheChoicesAndSelectsTheStoredRate) {
     EXPECT_FALSE(host.IsDirty());
 }
 
+// One item per rate: 25 selects the listed "25.0", not an added "25.000".
 INSTANTIATE_TEST_SUITE_P(Rates, VideoFrameRateList,
-                         ::testing::Values(FrameRateCase{25.0f, L"25.000", 7},
-                                           FrameRateCase{29.976f, L"29.976", 6},
-                                           FrameRateCase{23.976f, L"23.976", 6},
-                                           FrameRateCase{10.0f, L"10.000", 7},
-                                           FrameRateCase{7.5f, L"7.500", 7}));
+                         ::testing::Values(FrameRateCase{25.0f, L"25.0", 9},
+                                           FrameRateCase{29.976f, L"29.976", 9},
+                                           FrameRateCase{23.976f, L"23.976", 9},
+                                           FrameRateCase{10.0f, L"10.0", 9},
+                                           FrameRateCase{30.0f, L"30.0", 9},
+                                           FrameRateCase{60.0f, L"60.0", 9},
+                                           FrameRateCase{29.97f, L"29.970", 10},
+                                           FrameRateCase{7.5f, L"7.500", 10}));
 
-TEST_F(VideoPageTest, TheListIsSortedAsText) {
+TEST_F(VideoPageTest, TheListIsInNumericOrder) {
     // The rate's own item takes its place among the choices.
     ASSERT_EQ(Video().SetFPS(12.5f), S_OK);
     HostedPage& host = Host();
     std::vector<std::wstring> items;
     for (int i = 0; i < host.ComboCount(IDC_FRAME_RATE); ++i) items.push_back(host.ComboItem(IDC_FRAME_RATE, i));
-    const std::vector<std::wstring> sorted = {L"10.0", L"12.500", L"15.0", L"20.0", L"23.976", L"25.0", L"29.976"};
+    const std::vector<std::wstring> sorted = {L"10.0", L"12.500", L"15.0", L"20.0", L"23.976",
+                                              L"25.0", L"29.976", L"30.0",   L"50.0", L"60.0"};
     EXPECT_EQ(items, sorted);
+}
+
+TEST(FrameRateList, ChoicesAndTheRatesOwnItem) {
+    const struct {
+        float rate;
+        std::vector<std::wstring> items;
+        size_t selected;
+    } cases[] = {
+        {25.0f, {L"10.0", L"25.0", L"30.0"}, 1},
+        {30.0f, {L"10.0", L"25.0", L"30.0"}, 2},
+        {5.0f, {L"5.000", L"10.0", L"25.0", L"30.0"}, 0},
+        {120.0f, {L"10.0", L"25.0", L"30.0", L"120.000"}, 3},
+        {25.0004f, {L"10.0", L"25.0", L"30.0"}, 1},
+        {25.002f, {L"10.0", L"25.0", L"25.002", L"30.0"}, 2},
+    };
+    for (const auto& c : cases) {
+        const lumaren::FrameRateList list = lumaren::FrameRateListFor(L"10.0;25.0;;30.0", c.rate);
+        EXPECT_EQ(list.items, c.items) << c.rate;
+        EXPECT_EQ(list.selected, c.selected) << c.rate;
+    }
 }
 
 TEST_F(VideoPageTest, ATypedRateIsAppliedAndAnEmptyBoxKeepsThePreviousOne) {
@@ -130,7 +157,7 @@ TEST_F(VideoPageTest, ATypedRateNotAppliedIsLostOnReactivation) {
     host.Type(IDC_OUTPUT_WIDTH, L"800");
     host.Deactivate();
     host.Activate();
-    EXPECT_EQ(host.Text(IDC_FRAME_RATE), L"15.000");
+    EXPECT_EQ(host.Text(IDC_FRAME_RATE), L"15.0") << "the listed item of the filter's rate";
     EXPECT_EQ(host.Text(IDC_OUTPUT_WIDTH), L"800") << "other edits stay in the page";
 }
 
@@ -159,6 +186,18 @@ TEST_F(VideoPageTest, OpensWithTheFilterValues) {
     EXPECT_EQ(SwatchColour(IDC_RIGHT_CLICK_SWATCH), RGB(10, 200, 20));
     EXPECT_EQ(SwatchColour(IDC_HOT_SPOT_SWATCH), RGB(10, 20, 200));
     EXPECT_FALSE(host.IsDirty());
+}
+
+// A host's stream format is the filter's live output size and rate.
+TEST_F(VideoPageTest, OpensWithTheFormatAHostSet) {
+    ComPtr<IAMStreamConfig> config;
+    ASSERT_EQ(FindPin(filter_->filter.Get(), PINDIR_OUTPUT).As(&config), S_OK);
+    dshow::CMediaType wanted = HostType(config.Get(), MEDIASUBTYPE_RGB24, 1280, 720, 333333);
+    ASSERT_EQ(config->SetFormat(&wanted), S_OK);
+    HostedPage& host = Host();
+    EXPECT_EQ(host.Text(IDC_OUTPUT_WIDTH), L"1280");
+    EXPECT_EQ(host.Text(IDC_OUTPUT_HEIGHT), L"720");
+    EXPECT_EQ(host.Text(IDC_FRAME_RATE), L"30.0") << "the listed rate";
 }
 
 TEST_F(VideoPageTest, ClearingCaptureMouseCursorDisablesWhatDependsOnIt) {

@@ -76,6 +76,28 @@ TEST(WindowFinder, ListsTitledTopLevelWindowsOncePerProgramAndTitle) {
     for (const std::wstring& entry : list) EXPECT_NE(entry.find(L": "), std::wstring::npos) << entry;
 }
 
+// Windows has dozens of hidden top-level windows ("Default IME" among them,
+// Wine makes them too): the list offers only what a user can see, while the
+// search by title still reaches a hidden window.
+TEST(WindowFinder, ListsOnlyWindowsAUserCanSee) {
+    TestWindow shown(L"Lumaren Shown Window", 10, 10, 200, 100);
+    TestWindow hidden(L"Lumaren Hidden Window", 30, 30, 200, 100);
+    ShowWindow(hidden.Handle(), SW_HIDE);
+    TestWindow minimised(L"Lumaren Minimised Window", 50, 50, 200, 100);
+    ShowWindow(minimised.Handle(), SW_MINIMIZE);
+
+    const std::vector<std::wstring> list = WindowFinder::ListTopLevelWindows();
+    EXPECT_EQ(CountEntries(list, OwnProgramName() + L": Lumaren Shown Window"), 1u);
+    EXPECT_EQ(CountEntries(list, OwnProgramName() + L": Lumaren Hidden Window"), 0u);
+    EXPECT_EQ(CountEntries(list, OwnProgramName() + L": Lumaren Minimised Window"), 1u)
+        << "a minimised window can be restored, so it is offered";
+    for (const std::wstring& entry : list)
+        EXPECT_EQ(entry.find(L"Default IME"), std::wstring::npos) << "hidden: " << entry;
+    EXPECT_EQ(WindowFinder::FindWindowByTitle(L"Lumaren Hidden Window"), hidden.Handle());
+    EXPECT_FALSE(lumaren::IsShownToUser(hidden.Handle()));
+    EXPECT_TRUE(lumaren::IsShownToUser(shown.Handle()));
+}
+
 TEST(WindowFinder, ProcessNames) {
     TestWindow window(L"Lumaren Process Name", 10, 10, 200, 100);
     EXPECT_EQ(WindowFinder::GetWindowProcessName(window.Handle()), OwnProgramName());
