@@ -16,8 +16,10 @@ namespace OverlayDrawer {
 
 class TextOverlay final : public Overlay {
 public:
+    // Takes the GDI+ objects only when it is made: parsing the text may run
+    // out of memory.
     TextOverlay(float x, float y, GpFont* font, std::wstring text, GpSolidFill* textBrush,
-                GpSolidFill* backgroundBrush) noexcept
+                GpSolidFill* backgroundBrush)
         : Overlay(x, y), font_(font), textBrush_(textBrush), backgroundBrush_(backgroundBrush) {
         SetText(std::move(text));
     }
@@ -109,9 +111,11 @@ bool OverlayList::AddText(int x, int y, const std::wstring& text, const std::wst
         if (textBrush) GdipDeleteBrush(textBrush);
         return false;
     }
-    std::unique_ptr<OverlayDrawer::Overlay> overlay(new (std::nothrow) OverlayDrawer::TextOverlay(
-        static_cast<float>(x), static_cast<float>(y), font, text, textBrush, backgroundBrush));
-    if (!overlay) {
+    std::unique_ptr<OverlayDrawer::Overlay> overlay;
+    try {
+        overlay.reset(new OverlayDrawer::TextOverlay(static_cast<float>(x), static_cast<float>(y), font, text,
+                                                     textBrush, backgroundBrush));
+    } catch (const std::bad_alloc&) {
         GdipDeleteFont(font);
         GdipDeleteBrush(textBrush);
         if (backgroundBrush) GdipDeleteBrush(backgroundBrush);

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "directshow/com_boundary.h"
+
 namespace dshow {
 
 CClassFactory::CClassFactory(const ClassTableEntry* entry) noexcept : entry_(entry) {
@@ -37,18 +39,22 @@ HRESULT STDMETHODCALLTYPE CClassFactory::CreateInstance(IUnknown* outer, REFIID 
     // An aggregated object hands out only its inner unknown.
     if (outer && riid != IID_IUnknown) return CLASS_E_NOAGGREGATION;
 
-    HRESULT hr = S_OK;
-    CUnknown* object = entry_->create(outer, &hr);
-    if (!object) return FAILED(hr) ? hr : E_OUTOFMEMORY;
-    if (FAILED(hr)) {
-        delete object;
+    // A construction that throws has freed what it made; the host gets
+    // its HRESULT.
+    return ComBoundary([&] {
+        HRESULT hr = S_OK;
+        CUnknown* object = entry_->create(outer, &hr);
+        if (!object) return FAILED(hr) ? hr : E_OUTOFMEMORY;
+        if (FAILED(hr)) {
+            delete object;
+            return hr;
+        }
+        // The query's reference keeps the object; dropping ours deletes it on failure.
+        object->NonDelegatingAddRef();
+        hr = object->NonDelegatingQueryInterface(riid, ppv);
+        object->NonDelegatingRelease();
         return hr;
-    }
-    // The query's reference keeps the object; dropping ours deletes it on failure.
-    object->NonDelegatingAddRef();
-    hr = object->NonDelegatingQueryInterface(riid, ppv);
-    object->NonDelegatingRelease();
-    return hr;
+    });
 }
 
 HRESULT STDMETHODCALLTYPE CClassFactory::LockServer(BOOL lock) {

@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "directshow/activation_context.h"
+#include "directshow/com_boundary.h"
 #include "directshow/module_instance.h"
 
 namespace dshow {
@@ -34,23 +35,27 @@ HRESULT STDMETHODCALLTYPE CBasePropertyPage::SetPageSite(IPropertyPageSite* site
     return S_OK;
 }
 
+// The pages' own code (OnActivate, OnConnect, OnApplyChanges and the
+// rest) runs behind ComBoundary.
 HRESULT STDMETHODCALLTYPE CBasePropertyPage::Activate(HWND parent, LPCRECT rect, BOOL) {
     if (!rect) return E_POINTER;
     if (window_) return E_UNEXPECTED;
-    ModuleActivationScope controls;
-    HWND window = CreateDialogParamW(ModuleInstance(), MAKEINTRESOURCEW(dialogId_), parent,
-                                     &CBasePropertyPage::DialogProc,
-                                     reinterpret_cast<LPARAM>(this));
-    if (!window) return E_OUTOFMEMORY;
-    window_ = window;
-    OnActivate();
-    Move(rect);
-    return Show(SW_SHOWNORMAL);
+    return ComBoundary([&] {
+        ModuleActivationScope controls;
+        HWND window = CreateDialogParamW(ModuleInstance(), MAKEINTRESOURCEW(dialogId_), parent,
+                                         &CBasePropertyPage::DialogProc,
+                                         reinterpret_cast<LPARAM>(this));
+        if (!window) return E_OUTOFMEMORY;
+        window_ = window;
+        OnActivate();
+        Move(rect);
+        return Show(SW_SHOWNORMAL);
+    });
 }
 
 HRESULT STDMETHODCALLTYPE CBasePropertyPage::Deactivate() {
     if (!window_) return E_UNEXPECTED;
-    OnDeactivate();
+    ComBoundary([&] { return OnDeactivate(); });
     HWND window = window_;
     window_ = nullptr;
     DestroyWindow(window);
@@ -104,16 +109,16 @@ HRESULT STDMETHODCALLTYPE CBasePropertyPage::GetPageInfo(PROPPAGEINFO* info) {
 HRESULT STDMETHODCALLTYPE CBasePropertyPage::SetObjects(ULONG count, IUnknown** objects) {
     if (count == 1) {
         if (!objects || !objects[0]) return E_POINTER;
-        if (objectSet_) OnDisconnect();
+        if (objectSet_) ComBoundary([&] { return OnDisconnect(); });
         objectSet_ = true;
-        const HRESULT hr = OnConnect(objects[0]);
+        const HRESULT hr = ComBoundary([&] { return OnConnect(objects[0]); });
         if (FAILED(hr)) objectSet_ = false;
         return hr;
     }
     if (count == 0) {
         if (!objectSet_) return S_OK;
         objectSet_ = false;
-        return OnDisconnect();
+        return ComBoundary([&] { return OnDisconnect(); });
     }
     return E_UNEXPECTED;
 }
@@ -139,7 +144,7 @@ HRESULT STDMETHODCALLTYPE CBasePropertyPage::IsPageDirty() { return dirty_ ? S_O
 HRESULT STDMETHODCALLTYPE CBasePropertyPage::Apply() {
     if (!objectSet_ || !site_) return E_UNEXPECTED;
     if (!dirty_) return S_OK;
-    const HRESULT hr = OnApplyChanges();
+    const HRESULT hr = ComBoundary([&] { return OnApplyChanges(); });
     if (SUCCEEDED(hr)) dirty_ = false;
     return hr;
 }
@@ -171,7 +176,13 @@ INT_PTR CALLBACK CBasePropertyPage::DialogProc(HWND window, UINT message, WPARAM
         page = reinterpret_cast<CBasePropertyPage*>(GetWindowLongPtrW(window, DWLP_USER));
     }
     if (!page) return FALSE;
-    return page->OnReceiveMessage(window, message, wParam, lParam);
+    // Nothing may be thrown back through the system's dialog code either: a
+    // message whose handling ran out of memory counts as not handled.
+    try {
+        return page->OnReceiveMessage(window, message, wParam, lParam);
+    } catch (...) {
+        return FALSE;
+    }
 }
 
 }  // namespace dshow

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
 
 #include "display/dpi_scope.h"
@@ -44,17 +45,25 @@ DisplayLayout g_recent;
 ULONGLONG g_recentAt = 0;  // GetTickCount64 of the reading; 0 before the first
 constexpr ULONGLONG kRecentFor = 250;
 
+struct MonitorReading {
+    std::vector<MonitorArea> monitors;
+    // Out of memory: carried past the system's code that calls back, so
+    // that no layout with monitors missing is used.
+    std::exception_ptr failure;
+};
+
 BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
-    auto* monitors = reinterpret_cast<std::vector<MonitorArea>*>(data);
+    auto* reading = reinterpret_cast<MonitorReading*>(data);
     MONITORINFOEXW info{};
     info.cbSize = sizeof(info);
     if (!GetMonitorInfoW(monitor, &info)) return TRUE;
     const RECT& r = info.rcMonitor;
     try {
-        monitors->push_back({{r.left, r.top, r.right - r.left, r.bottom - r.top},
-                             (info.dwFlags & MONITORINFOF_PRIMARY) != 0,
-                             MonitorNumber(info.szDevice)});
+        reading->monitors.push_back({{r.left, r.top, r.right - r.left, r.bottom - r.top},
+                                     (info.dwFlags & MONITORINFOF_PRIMARY) != 0,
+                                     MonitorNumber(info.szDevice)});
     } catch (...) {
+        reading->failure = std::current_exception();
         return FALSE;
     }
     return TRUE;
@@ -70,18 +79,19 @@ DisplayLayout ReadDisplayLayout() {
     HDC display = CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr);
     layout.virtualScreen = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
                             GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-    EnumDisplayMonitors(nullptr, nullptr, &AddMonitor, reinterpret_cast<LPARAM>(&layout.monitors));
+    MonitorReading reading;
+    EnumDisplayMonitors(nullptr, nullptr, &AddMonitor, reinterpret_cast<LPARAM>(&reading));
     if (display) DeleteDC(display);
+    if (reading.failure) std::rethrow_exception(reading.failure);
+    layout.monitors = std::move(reading.monitors);
     if (layout.virtualScreen.width <= 0 || layout.virtualScreen.height <= 0)
         layout.virtualScreen = BoundingArea(layout.monitors);
     const ULONGLONG now = GetTickCount64();
-    try {
-        std::lock_guard<std::mutex> lock(g_recentLock);
-        g_recent = layout;
-        g_recentAt = now;
-    } catch (...) {
-        // Not kept: the next caller reads again.
-    }
+    // Copied before the lock, so that the kept reading is never half replaced.
+    DisplayLayout kept = layout;
+    std::lock_guard<std::mutex> lock(g_recentLock);
+    g_recent = std::move(kept);
+    g_recentAt = now;
     return layout;
 }
 

@@ -33,12 +33,14 @@ LUMAREN_STORED_VALUE(FrameWindowColor, COLORREF)
 #undef LUMAREN_STORED_VALUE
 
 HRESULT STDMETHODCALLTYPE F::GetCropRectEnabled(VARIANT_BOOL* value) {
-    dshow::CAutoLock lock(&settingsLock_);
-    settings_.LastErrorText = kNoErrorText;
-    if (!value) return PointerError();
-    // This one reads 1, not VARIANT_TRUE.
-    *value = settings_.CropRectEnabled ? 1 : 0;
-    return S_OK;
+    return dshow::ComBoundary([&] {
+        dshow::CAutoLock lock(&settingsLock_);
+        settings_.LastErrorText = kNoErrorText;
+        if (!value) return PointerError();
+        // This one reads 1, not VARIANT_TRUE: hosts and stored values rely on it.
+        *value = settings_.CropRectEnabled ? 1 : 0;
+        return S_OK;
+    });
 }
 
 HRESULT STDMETHODCALLTYPE F::SetCropRectEnabled(VARIANT_BOOL value) {
@@ -71,11 +73,13 @@ HRESULT STDMETHODCALLTYPE F::SetWindowClassToCapture(BSTR value) {
 }
 
 HRESULT STDMETHODCALLTYPE F::GetWindowHandleToCapture(DWORD* value) {
-    dshow::CAutoLock lock(&settingsLock_);
-    settings_.LastErrorText = kNoErrorText;
-    if (!value) return PointerError();
-    *value = static_cast<DWORD>(reinterpret_cast<uintptr_t>(settings_.WindowHandleToCapture));
-    return S_OK;
+    return dshow::ComBoundary([&] {
+        dshow::CAutoLock lock(&settingsLock_);
+        settings_.LastErrorText = kNoErrorText;
+        if (!value) return PointerError();
+        *value = static_cast<DWORD>(reinterpret_cast<uintptr_t>(settings_.WindowHandleToCapture));
+        return S_OK;
+    });
 }
 
 HRESULT STDMETHODCALLTYPE F::SetWindowHandleToCapture(DWORD value) {
@@ -86,11 +90,13 @@ HRESULT STDMETHODCALLTYPE F::SetWindowHandleToCapture(DWORD value) {
 }
 
 HRESULT STDMETHODCALLTYPE F::IsWindowToCaptureFound(VARIANT_BOOL* found) {
-    dshow::CAutoLock lock(&settingsLock_);
-    settings_.LastErrorText = kNoErrorText;
-    if (!found) return PointerError();
-    *found = ToVariantBool(FindCaptureWindow() != nullptr);
-    return S_OK;
+    return dshow::ComBoundary([&] {
+        dshow::CAutoLock lock(&settingsLock_);
+        settings_.LastErrorText = kNoErrorText;
+        if (!found) return PointerError();
+        *found = ToVariantBool(FindCaptureWindow() != nullptr);
+        return S_OK;
+    });
 }
 
 HRESULT STDMETHODCALLTYPE F::AddMaskRect(LONG left, LONG top, LONG width, LONG height) {

@@ -1,11 +1,13 @@
 // The pattern every control method follows: the settings lock for the whole
 // call, "No error." first, E_POINTER for a null out-pointer, and a geometry
-// update after every accepted change.
+// update after every accepted change. Each method is a COM entry point: an
+// exception becomes its HRESULT, and a change that throws is undone.
 #pragma once
 
 #include <cstdio>
 #include <cwchar>
 
+#include "directshow/com_boundary.h"
 #include "filter/virtual_camera_filter.h"
 
 namespace lumaren {
@@ -18,40 +20,73 @@ inline std::wstring TextOf(BSTR value) { return value ? std::wstring(value) : st
 
 template <typename T, typename Out>
 HRESULT CVirtualCameraFilter::Get(T FilterSettings::*field, Out* out) {
-    dshow::CAutoLock lock(&settingsLock_);
-    settings_.LastErrorText = kNoErrorText;
-    if (!out) return PointerError();
-    *out = static_cast<Out>(settings_.*field);
-    return S_OK;
+    return dshow::ComBoundary([&] {
+        dshow::CAutoLock lock(&settingsLock_);
+        settings_.LastErrorText = kNoErrorText;
+        if (!out) return PointerError();
+        *out = static_cast<Out>(settings_.*field);
+        return S_OK;
+    });
 }
 
 inline HRESULT CVirtualCameraFilter::GetBool(bool FilterSettings::*field, VARIANT_BOOL* out) {
-    dshow::CAutoLock lock(&settingsLock_);
-    settings_.LastErrorText = kNoErrorText;
-    if (!out) return PointerError();
-    *out = ToVariantBool(settings_.*field);
-    return S_OK;
+    return dshow::ComBoundary([&] {
+        dshow::CAutoLock lock(&settingsLock_);
+        settings_.LastErrorText = kNoErrorText;
+        if (!out) return PointerError();
+        *out = ToVariantBool(settings_.*field);
+        return S_OK;
+    });
 }
 
 inline HRESULT CVirtualCameraFilter::GetText(std::wstring FilterSettings::*field, BSTR* out) {
-    dshow::CAutoLock lock(&settingsLock_);
-    settings_.LastErrorText = kNoErrorText;
-    if (!out) return PointerError();
-    const std::wstring& text = settings_.*field;
-    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    return *out ? S_OK : E_OUTOFMEMORY;
+    return dshow::ComBoundary([&] {
+        dshow::CAutoLock lock(&settingsLock_);
+        settings_.LastErrorText = kNoErrorText;
+        if (!out) return PointerError();
+        const std::wstring& text = settings_.*field;
+        *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+        return *out ? S_OK : E_OUTOFMEMORY;
+    });
 }
 
 // change(settings) stores the new value and returns S_OK, or returns the
 // result of a rejected value (its message already stored).
 template <typename Change>
 HRESULT CVirtualCameraFilter::Update(Change change) {
-    dshow::CAutoLock lock(&settingsLock_);
-    settings_.LastErrorText = kNoErrorText;
-    const HRESULT hr = change(settings_);
-    if (FAILED(hr)) return hr;
-    UpdateCaptureGeometry();
-    return S_OK;
+    return dshow::ComBoundary([&] {
+        dshow::CAutoLock lock(&settingsLock_);
+        settings_.LastErrorText = kNoErrorText;
+        return AllOrNothing([&] {
+            const HRESULT hr = change(settings_);
+            if (FAILED(hr)) return hr;
+            UpdateCaptureGeometry();
+            return S_OK;
+        });
+    });
+}
+
+// Under the settings lock. The copy is made before anything changes, and
+// moving it back cannot fail; the pin is restored by the update itself.
+template <typename Body>
+HRESULT CVirtualCameraFilter::AllOrNothing(Body body) {
+    FilterSettings settings = settings_;
+    RegistryLocation location = location_;
+    DisplayLayout layout = layout_;
+    const std::optional<ScreenArea> defaultCapture = defaultCapture_;
+    const HWND foundWindow = foundWindow_;
+    const std::optional<HostChoice> hostChoice = hostChoice_;
+    try {
+        return body();
+    } catch (...) {
+        settings_ = std::move(settings);
+        location_ = std::move(location);
+        layout_ = std::move(layout);
+        defaultCapture_ = defaultCapture;
+        foundWindow_ = foundWindow;
+        hostChoice_ = hostChoice;
+        throw;
+    }
 }
 
 inline HRESULT CVirtualCameraFilter::Reject(const wchar_t* format, long value) {

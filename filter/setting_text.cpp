@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cwctype>
 #include <limits>
 
@@ -62,6 +63,18 @@ std::optional<float> ParseLeadingFloat(const std::wstring& text) noexcept {
 }
 
 std::wstring FormatInt(int32_t value) { return std::to_wstring(value); }
+
+std::wstring StoredValueText(DWORD type, const BYTE* data, size_t bytes, ReadAs as) {
+    if (as == ReadAs::Number && type == REG_DWORD && bytes == sizeof(DWORD)) {
+        DWORD value = 0;
+        std::memcpy(&value, data, sizeof(value));
+        return FormatInt(static_cast<int32_t>(value));
+    }
+    std::wstring text(reinterpret_cast<const wchar_t*>(data), bytes / sizeof(wchar_t));
+    const size_t nul = text.find(L'\0');
+    if (nul != std::wstring::npos) text.resize(nul);
+    return text;
+}
 
 std::wstring FormatFps(float value) {
     char buffer[64];

@@ -2,6 +2,9 @@
 // read them, and writing them locale-independently.
 #pragma once
 
+#include <windows.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +21,15 @@ std::optional<int32_t> ParseLeadingInt(const std::wstring& text) noexcept;
 std::optional<float> ParseLeadingFloat(const std::wstring& text) noexcept;
 
 std::wstring FormatInt(int32_t value);
+
+// How a stored value is read: as text, or as a number that an administrator
+// may also have typed as a DWORD.
+enum class ReadAs { Text, Number };
+
+// The text a stored value stands for: its bytes taken as text, up to the
+// first NUL, whatever its type; but a REG_DWORD read as a number is that
+// number in "%d" form (its 32 bits signed).
+std::wstring StoredValueText(DWORD type, const BYTE* data, size_t bytes, ReadAs as);
 // Three decimals with a decimal point, whatever the locale: 23.976 -> "23.976".
 std::wstring FormatFps(float value);
 

@@ -10,8 +10,14 @@ namespace lumaren {
 
 namespace {
 
-// The stored bytes of a value taken as text, or nothing when it cannot be read.
-bool QueryText(HKEY root, const std::wstring& key, const std::wstring& name, std::wstring* text) {
+// No setting's text comes near this; a value beyond it is garbage, read as
+// unreadable rather than held in memory. Below it, running out of memory is
+// an error of the call that reads.
+constexpr DWORD kLargestReadableValue = DWORD{1} << 24;
+
+// The text a value stands for, or nothing when it cannot be read.
+bool QueryText(HKEY root, const std::wstring& key, const std::wstring& name, std::wstring* text,
+               ReadAs as = ReadAs::Text) {
     dshow::UniqueHKey opened;
     if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, opened.put()) != ERROR_SUCCESS) return false;
     const wchar_t* valueName = name.empty() ? nullptr : name.c_str();
@@ -22,21 +28,14 @@ bool QueryText(HKEY root, const std::wstring& key, const std::wstring& name, std
             ERROR_SUCCESS)
             return false;
         if (!text) return true;
-        std::vector<BYTE> data;
-        try {
-            data.resize(static_cast<size_t>(bytes) + sizeof(wchar_t));
-        } catch (...) {
-            return false;
-        }
+        if (bytes > kLargestReadableValue) return false;
+        std::vector<BYTE> data(static_cast<size_t>(bytes) + sizeof(wchar_t));
         DWORD got = bytes;
-        const LONG error = RegQueryValueExW(opened.get(), valueName, nullptr, nullptr, data.data(), &got);
+        DWORD type = REG_NONE;
+        const LONG error = RegQueryValueExW(opened.get(), valueName, nullptr, &type, data.data(), &got);
         if (error == ERROR_MORE_DATA) continue;
         if (error != ERROR_SUCCESS) return false;
-        const size_t chars = got / sizeof(wchar_t);
-        std::wstring result(reinterpret_cast<const wchar_t*>(data.data()), chars);
-        const size_t nul = result.find(L'\0');
-        if (nul != std::wstring::npos) result.resize(nul);
-        *text = std::move(result);
+        *text = StoredValueText(type, data.data(), got, as);
         return true;
     }
     return false;
@@ -64,9 +63,9 @@ RegistryValue::RegistryValue(HKEY root, const std::wstring& fullPath, std::wstri
 
 bool RegistryValue::Exists() const { return QueryText(root_, key_, name_, nullptr); }
 
-std::wstring RegistryValue::Read() const {
+std::wstring RegistryValue::Read(ReadAs as) const {
     std::wstring text;
-    return QueryText(root_, key_, name_, &text) ? text : defaultText_;
+    return QueryText(root_, key_, name_, &text, as) ? text : defaultText_;
 }
 
 void RegistryValue::Write(const std::wstring& text) const { WriteText(root_, key_, name_, text); }
@@ -77,14 +76,15 @@ bool ValueExistsForCurrentUser(const std::wstring& keyPath, const std::wstring& 
 }
 
 std::wstring ReadSettingText(const RegistryLocation& location, const std::wstring& name,
-                             const std::wstring& defaultText) {
+                             const std::wstring& defaultText, ReadAs as) {
     const std::wstring path = location.keyPath + name;
     const RegistryValue machine(HKEY_LOCAL_MACHINE, path, std::wstring());
     const RegistryValue own(location.root, path, std::wstring());
     const bool inMachine = machine.Exists();
-    if (ValueExistsForCurrentUser(location.keyPath, name, location.root)) return own.Read();
+    if (ValueExistsForCurrentUser(location.keyPath, name, location.root)) return own.Read(as);
     if (inMachine) {
-        const std::wstring text = machine.Read();
+        // Copied as the text it stands for.
+        const std::wstring text = machine.Read(as);
         own.Write(text);
         return text;
     }
@@ -107,7 +107,8 @@ void WriteSettingFloat(const RegistryLocation& location, float fps) {
 
 void LoadSettingsFromRegistry(const RegistryLocation& location, FilterSettings& settings) {
     for (const StoredSetting& entry : StoredSettings()) {
-        const std::wstring text = ReadSettingText(location, entry.name, DefaultText(entry, settings));
+        const ReadAs as = entry.kind == StoredSetting::Kind::Text ? ReadAs::Text : ReadAs::Number;
+        const std::wstring text = ReadSettingText(location, entry.name, DefaultText(entry, settings), as);
         ApplyText(entry, text, settings);
     }
 }
@@ -121,13 +122,24 @@ void SaveSettingsToRegistry(const RegistryLocation& location, const FilterSettin
 bool ReadAutoLoadSwitch() {
     const RegistryLocation defaults;
     const std::optional<int32_t> value =
-        ParseLeadingInt(ReadSettingText(defaults, L"AutoLoadSettingsFromRegistry", L"0"));
+        ParseLeadingInt(ReadSettingText(defaults, L"AutoLoadSettingsFromRegistry", L"0", ReadAs::Number));
     return value && *value == 1;
 }
 
 bool IsPredefinedRootKey(int32_t value) noexcept {
     const auto key = static_cast<uint32_t>(value);
     return key >= 0x80000000u && key <= 0x80000007u;
+}
+
+HKEY RootKeyOf(int32_t value) noexcept {
+    const auto key = reinterpret_cast<HKEY>(static_cast<intptr_t>(value));
+    if (IsPredefinedRootKey(value)) return key;
+    // Only a registry key answers this; another handle, a closed one or no
+    // handle at all is refused by the system.
+    if (value != 0 && RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+        return key;
+    return nullptr;
 }
 
 }  // namespace lumaren

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "filter/filter_settings.h"
+#include "filter/setting_text.h"
 
 namespace lumaren {
 
@@ -23,8 +24,9 @@ public:
 
     // Whether the key opens for reading and the value can be queried.
     bool Exists() const;
-    // The stored bytes taken as text (any stored type), or the default text.
-    std::wstring Read() const;
+    // The text the stored value stands for (StoredValueText), or the
+    // default text.
+    std::wstring Read(ReadAs as = ReadAs::Text) const;
     // Writes REG_SZ text, creating the key; failures are ignored.
     void Write(const std::wstring& text) const;
 
@@ -39,8 +41,9 @@ bool ValueExistsForCurrentUser(const std::wstring& keyPath, const std::wstring& 
 
 // The stored text of a value; a missing value is copied from the same key
 // under HKEY_LOCAL_MACHINE when it is there, else created with the default.
+// Numbers may be stored as DWORDs; what is written is always text.
 std::wstring ReadSettingText(const RegistryLocation& location, const std::wstring& name,
-                             const std::wstring& defaultText);
+                             const std::wstring& defaultText, ReadAs as = ReadAs::Text);
 void WriteSettingText(const RegistryLocation& location, const std::wstring& name,
                       const std::wstring& text);
 void WriteSettingInt(const RegistryLocation& location, const std::wstring& name, int32_t value);
@@ -54,5 +57,9 @@ bool ReadAutoLoadSwitch();
 
 // Whether a root key given by a host is one of the predefined roots.
 bool IsPredefinedRootKey(int32_t value) noexcept;
+// The key handle a host's 32-bit value stands for (widened with its sign, as
+// handles are), when it is a predefined root or a registry key the process
+// holds open; null for any other value.
+HKEY RootKeyOf(int32_t value) noexcept;
 
 }  // namespace lumaren

@@ -3,6 +3,7 @@
 // pin is connected again in it.
 #include "filter/virtual_camera_filter.h"
 
+#include "filter/control_pattern.h"
 #include "stream/output_format.h"
 #include "stream/virtual_camera_pin.h"
 
@@ -27,21 +28,30 @@ HRESULT CVirtualCameraFilter::ChooseStreamFormat(const HostFormat* format) {
         if (!format && !hostChoice_) return S_OK;
         heldBefore = pin_->Held();
         reconnectBefore = pin_->ReconnectNeeded();
-        if (format) {
-            // A period of 0 keeps the rate the pin has now, to the unit.
-            const REFERENCE_TIME period =
-                format->frameDuration ? format->frameDuration : pin_->Applied().frameDuration;
-            const float fps = format->frameDuration ? FrameRateOfPeriod(period) : settings_.FPS;
-            const FormatChoice chosen{format->size.width, format->size.height, false, fps};
-            hostChoice_ = HostChoice{hostChoice_ ? hostChoice_->own : before, chosen};
-            ApplyChoice(settings_, chosen);
-            pin_->HoldFormat(HeldFormat{format->subtype, fps, period});
-        } else {
-            ApplyChoice(settings_, ReleasedChoice(before, *hostChoice_));
-            hostChoice_.reset();
-            pin_->HoldFormat(std::nullopt);
+        // Out of memory in here, everything goes back as it was.
+        try {
+            AllOrNothing([&] {
+                if (format) {
+                    // A period of 0 keeps the rate the pin has now, to the unit.
+                    const REFERENCE_TIME period =
+                        format->frameDuration ? format->frameDuration : pin_->Applied().frameDuration;
+                    const float fps = format->frameDuration ? FrameRateOfPeriod(period) : settings_.FPS;
+                    const FormatChoice chosen{format->size.width, format->size.height, false, fps};
+                    hostChoice_ = HostChoice{hostChoice_ ? hostChoice_->own : before, chosen};
+                    ApplyChoice(settings_, chosen);
+                    pin_->HoldFormat(HeldFormat{format->subtype, fps, period});
+                } else {
+                    ApplyChoice(settings_, ReleasedChoice(before, *hostChoice_));
+                    hostChoice_.reset();
+                    pin_->HoldFormat(std::nullopt);
+                }
+                UpdateCaptureGeometry();
+                return S_OK;
+            });
+        } catch (...) {
+            pin_->HoldFormat(heldBefore);
+            throw;
         }
-        UpdateCaptureGeometry();
     }
     if (!peer) return S_OK;
 

@@ -25,6 +25,12 @@ uint32_t ArgbOf(BYTE red, BYTE green, BYTE blue, BYTE alpha) noexcept {
            (static_cast<uint32_t>(green) << 8) | blue;
 }
 
+// An overlay operation's success as its HRESULT.
+template <typename Operation>
+HRESULT OverlayResult(Operation operation) noexcept {
+    return dshow::ComBoundary([&] { return operation() ? S_OK : E_FAIL; });
+}
+
 LONG Saturated(int64_t value) noexcept {
     if (value > std::numeric_limits<LONG>::max()) return std::numeric_limits<LONG>::max();
     if (value < std::numeric_limits<LONG>::min()) return std::numeric_limits<LONG>::min();
@@ -151,13 +157,17 @@ HRESULT STDMETHODCALLTYPE F::SetCaptionText(BSTR value) {
 }
 
 HRESULT STDMETHODCALLTYPE F::GetSourceSize(LONG* width, LONG* height) {
-    dshow::CAutoLock lock(&settingsLock_);
-    settings_.LastErrorText = kNoErrorText;
-    if (!width || !height) return PointerError();
-    UpdateCaptureGeometry();
-    *width = settings_.SourceWidth;
-    *height = settings_.SourceHeight;
-    return S_OK;
+    return dshow::ComBoundary([&] {
+        dshow::CAutoLock lock(&settingsLock_);
+        settings_.LastErrorText = kNoErrorText;
+        if (!width || !height) return PointerError();
+        return AllOrNothing([&] {
+            UpdateCaptureGeometry();
+            *width = settings_.SourceWidth;
+            *height = settings_.SourceHeight;
+            return S_OK;
+        });
+    });
 }
 
 HRESULT STDMETHODCALLTYPE F::GetScreenshotOutputFolder(BSTR* value) {
@@ -172,10 +182,12 @@ HRESULT STDMETHODCALLTYPE F::SetScreenshotOutputFolder(BSTR value) {
 }
 
 HRESULT STDMETHODCALLTYPE F::TakeScreenshot(BSTR fileName) {
-    dshow::CAutoLock lock(&settingsLock_);
-    settings_.LastErrorText = kNoErrorText;
-    if (pin_) pin_->RequestScreenshot(TextOf(fileName));
-    return S_OK;
+    return dshow::ComBoundary([&] {
+        dshow::CAutoLock lock(&settingsLock_);
+        settings_.LastErrorText = kNoErrorText;
+        if (pin_) pin_->RequestScreenshot(TextOf(fileName));
+        return S_OK;
+    });
 }
 
 HRESULT STDMETHODCALLTYPE F::SetPreview(HDC dc, LONG left, LONG top, LONG width, LONG height,
@@ -195,22 +207,22 @@ HRESULT STDMETHODCALLTYPE F::SetPreview(HDC dc, LONG left, LONG top, LONG width,
 HRESULT STDMETHODCALLTYPE F::AddTextOverlay(LONG x, LONG y, BSTR text, BSTR fontFamily, LONG fontSize,
                                             VARIANT_BOOL bold, VARIANT_BOOL italic,
                                             VARIANT_BOOL underline, COLORREF textColor) {
-    return overlays_.AddText(x, y, TextOf(text), TextOf(fontFamily), fontSize, FromVariantBool(bold),
-                             FromVariantBool(italic), FromVariantBool(underline), ArgbOf(textColor),
-                             NoBackground)
-               ? S_OK
-               : E_FAIL;
+    return OverlayResult([&] {
+        return overlays_.AddText(x, y, TextOf(text), TextOf(fontFamily), fontSize, FromVariantBool(bold),
+                                 FromVariantBool(italic), FromVariantBool(underline), ArgbOf(textColor),
+                                 NoBackground);
+    });
 }
 
 HRESULT STDMETHODCALLTYPE F::AddTextOverlayARGB(LONG x, LONG y, BSTR text, BSTR fontFamily,
                                                 LONG fontSize, VARIANT_BOOL bold, VARIANT_BOOL italic,
                                                 VARIANT_BOOL underline, BYTE red, BYTE green, BYTE blue,
                                                 BYTE alpha) {
-    return overlays_.AddText(x, y, TextOf(text), TextOf(fontFamily), fontSize, FromVariantBool(bold),
-                             FromVariantBool(italic), FromVariantBool(underline),
-                             ArgbOf(red, green, blue, alpha), NoBackground)
-               ? S_OK
-               : E_FAIL;
+    return OverlayResult([&] {
+        return overlays_.AddText(x, y, TextOf(text), TextOf(fontFamily), fontSize, FromVariantBool(bold),
+                                 FromVariantBool(italic), FromVariantBool(underline),
+                                 ArgbOf(red, green, blue, alpha), NoBackground);
+    });
 }
 
 HRESULT STDMETHODCALLTYPE F::AddTextOverlayWithBackground(LONG x, LONG y, BSTR text, BSTR fontFamily,
@@ -218,27 +230,29 @@ HRESULT STDMETHODCALLTYPE F::AddTextOverlayWithBackground(LONG x, LONG y, BSTR t
                                                           VARIANT_BOOL italic, VARIANT_BOOL underline,
                                                           COLORREF textColor,
                                                           COLORREF backgroundColor) {
-    return overlays_.AddText(x, y, TextOf(text), TextOf(fontFamily), fontSize, FromVariantBool(bold),
-                             FromVariantBool(italic), FromVariantBool(underline), ArgbOf(textColor),
-                             ArgbOf(backgroundColor))
-               ? S_OK
-               : E_FAIL;
+    return OverlayResult([&] {
+        return overlays_.AddText(x, y, TextOf(text), TextOf(fontFamily), fontSize, FromVariantBool(bold),
+                                 FromVariantBool(italic), FromVariantBool(underline), ArgbOf(textColor),
+                                 ArgbOf(backgroundColor));
+    });
 }
 
 HRESULT STDMETHODCALLTYPE F::AddTextOverlayWithBackgroundARGB(
     LONG x, LONG y, BSTR text, BSTR fontFamily, LONG fontSize, VARIANT_BOOL bold, VARIANT_BOOL italic,
     VARIANT_BOOL underline, BYTE textRed, BYTE textGreen, BYTE textBlue, BYTE textAlpha,
     BYTE backgroundRed, BYTE backgroundGreen, BYTE backgroundBlue, BYTE backgroundAlpha) {
-    return overlays_.AddText(x, y, TextOf(text), TextOf(fontFamily), fontSize, FromVariantBool(bold),
-                             FromVariantBool(italic), FromVariantBool(underline),
-                             ArgbOf(textRed, textGreen, textBlue, textAlpha),
-                             ArgbOf(backgroundRed, backgroundGreen, backgroundBlue, backgroundAlpha))
-               ? S_OK
-               : E_FAIL;
+    return OverlayResult([&] {
+        return overlays_.AddText(x, y, TextOf(text), TextOf(fontFamily), fontSize, FromVariantBool(bold),
+                                 FromVariantBool(italic), FromVariantBool(underline),
+                                 ArgbOf(textRed, textGreen, textBlue, textAlpha),
+                                 ArgbOf(backgroundRed, backgroundGreen, backgroundBlue, backgroundAlpha));
+    });
 }
 
 HRESULT STDMETHODCALLTYPE F::AddImageOverlay(LONG x, LONG y, BSTR fileName) {
-    return overlays_.AddImage(x, y, TextOf(fileName)) ? S_OK : E_FAIL;
+    return OverlayResult([&] {
+        return overlays_.AddImage(x, y, TextOf(fileName));
+    });
 }
 
 HRESULT STDMETHODCALLTYPE F::GetOverlayCount(LONG* count) {
@@ -248,25 +262,35 @@ HRESULT STDMETHODCALLTYPE F::GetOverlayCount(LONG* count) {
 }
 
 HRESULT STDMETHODCALLTYPE F::RemoveOverlay(LONG index) {
-    overlays_.Remove(index);
-    return S_OK;
+    return dshow::ComBoundary([&] {
+        overlays_.Remove(index);
+        return S_OK;
+    });
 }
 
 HRESULT STDMETHODCALLTYPE F::SetOverlayText(LONG index, BSTR text) {
-    return overlays_.SetText(index, TextOf(text)) ? S_OK : E_FAIL;
+    return OverlayResult([&] {
+        return overlays_.SetText(index, TextOf(text));
+    });
 }
 
 HRESULT STDMETHODCALLTYPE F::SetOverlayPosition(LONG index, LONG x, LONG y) {
-    return overlays_.SetPosition(index, x, y) ? S_OK : E_FAIL;
+    return OverlayResult([&] {
+        return overlays_.SetPosition(index, x, y);
+    });
 }
 
 HRESULT STDMETHODCALLTYPE F::SetOverlayVisible(LONG index, VARIANT_BOOL visible) {
-    return overlays_.SetVisible(index, FromVariantBool(visible)) ? S_OK : E_FAIL;
+    return OverlayResult([&] {
+        return overlays_.SetVisible(index, FromVariantBool(visible));
+    });
 }
 
 HRESULT STDMETHODCALLTYPE F::ClearOverlays() {
-    overlays_.Clear();
-    return S_OK;
+    return dshow::ComBoundary([&] {
+        overlays_.Clear();
+        return S_OK;
+    });
 }
 
 }  // namespace lumaren

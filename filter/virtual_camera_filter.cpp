@@ -4,15 +4,22 @@
 
 #include "LumarenScreenCapture.h"
 #include "decorations/temp_folder.h"
+#include "directshow/com_boundary.h"
 #include "display/dpi_scope.h"
+#include "filter/control_pattern.h"
 #include "stream/virtual_camera_pin.h"
 #include "ui/window_finder.h"
 
 namespace lumaren {
 
 dshow::CUnknown* CVirtualCameraFilter::CreateInstance(IUnknown* outer, HRESULT* result) {
-    auto* filter = new (std::nothrow) CVirtualCameraFilter(outer, result);
-    if (!filter && result) *result = E_OUTOFMEMORY;
+    // An allocation that fails in the construction fails the creation.
+    CVirtualCameraFilter* filter = nullptr;
+    const HRESULT created = dshow::ComBoundary([&] {
+        filter = new CVirtualCameraFilter(outer, result);
+        return S_OK;
+    });
+    if (FAILED(created) && result) *result = created;
     return filter;
 }
 
@@ -25,7 +32,7 @@ CVirtualCameraFilter::CVirtualCameraFilter(IUnknown* outer, HRESULT* result)
         if (result) *result = hr;
         return;
     }
-    pin_ = new (std::nothrow) CVirtualCameraPin(result, this);
+    pin_.reset(new (std::nothrow) CVirtualCameraPin(result, this));
     if (!pin_ && result) *result = E_OUTOFMEMORY;
 
     location_ = RegistryLocation{};
@@ -44,8 +51,7 @@ CVirtualCameraFilter::CVirtualCameraFilter(IUnknown* outer, HRESULT* result)
 }
 
 CVirtualCameraFilter::~CVirtualCameraFilter() {
-    delete pin_;
-    pin_ = nullptr;
+    pin_.reset();
     // The folder made for this filter goes with it while nothing was saved
     // there (removing a folder fails unless it is empty).
     if (!madeFolder_.empty()) RemoveDirectoryW(madeFolder_.c_str());
@@ -53,17 +59,19 @@ CVirtualCameraFilter::~CVirtualCameraFilter() {
 }
 
 HRESULT STDMETHODCALLTYPE CVirtualCameraFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-    if (!ppv) return PointerError();
-    if (riid == IID_ICaptureAreaProperties)
-        return GetInterface(static_cast<ICaptureAreaProperties*>(this), ppv);
-    if (riid == IID_IVideoProperties) return GetInterface(static_cast<IVideoProperties*>(this), ppv);
-    if (riid == IID_IVersionProperties)
-        return GetInterface(static_cast<IVersionProperties*>(this), ppv);
-    if (riid == IID_IStorageProperties)
-        return GetInterface(static_cast<IStorageProperties*>(this), ppv);
-    if (riid == IID_ISpecifyPropertyPages)
-        return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
-    return CDynamicSource::NonDelegatingQueryInterface(riid, ppv);
+    return dshow::ComBoundary([&] {
+        if (!ppv) return PointerError();
+        if (riid == IID_ICaptureAreaProperties)
+            return GetInterface(static_cast<ICaptureAreaProperties*>(this), ppv);
+        if (riid == IID_IVideoProperties) return GetInterface(static_cast<IVideoProperties*>(this), ppv);
+        if (riid == IID_IVersionProperties)
+            return GetInterface(static_cast<IVersionProperties*>(this), ppv);
+        if (riid == IID_IStorageProperties)
+            return GetInterface(static_cast<IStorageProperties*>(this), ppv);
+        if (riid == IID_ISpecifyPropertyPages)
+            return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
+        return CDynamicSource::NonDelegatingQueryInterface(riid, ppv);
+    });
 }
 
 HRESULT CVirtualCameraFilter::PointerError() {
@@ -73,6 +81,7 @@ HRESULT CVirtualCameraFilter::PointerError() {
 }
 
 HRESULT STDMETHODCALLTYPE CVirtualCameraFilter::GetPages(CAUUID* pages) {
+    // Nothing in here can throw.
     if (!pages) return E_POINTER;
     pages->cElems = 3;
     pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(3 * sizeof(GUID)));
@@ -133,13 +142,22 @@ void CVirtualCameraFilter::DefaultCaptureRect() {
 void CVirtualCameraFilter::UpdateCaptureGeometry() { UpdateCaptureGeometry(RecentDisplayLayout(), true); }
 
 void CVirtualCameraFilter::FollowDisplayLayout() {
-    const DisplayLayout layout = ReadDisplayLayout();
-    // A control method that holds the lock applies the layout itself; one
-    // that waits for it would not answer a window search (its windows'
-    // messages).
-    if (!settingsLock_.TryLock()) return;
-    if (layout != layout_) UpdateCaptureGeometry(layout, false);
-    settingsLock_.Unlock();
+    // On the stream thread, where nothing may be thrown: a layout that
+    // cannot be applied for want of memory is applied at a later pass.
+    try {
+        const DisplayLayout layout = ReadDisplayLayout();
+        // A control method that holds the lock applies the layout itself.
+        if (!settingsLock_.TryLock()) return;
+        const struct Unlock {
+            dshow::CCritSec& lock;
+            ~Unlock() { lock.Unlock(); }
+        } unlock{settingsLock_};
+        if (layout != layout_) AllOrNothing([&] {
+                UpdateCaptureGeometry(layout, false);
+                return S_OK;
+            });
+    } catch (...) {
+    }
 }
 
 void CVirtualCameraFilter::UpdateCaptureGeometry(const DisplayLayout& layout, bool searchWindow) {
@@ -185,7 +203,15 @@ void CVirtualCameraFilter::UpdateCaptureGeometry(const DisplayLayout& layout, bo
     geometry.Overlays = &overlays_;
     geometry.Layout = layout_;
 
-    if (pin_) pin_->ApplyCaptureGeometry(geometry);
+    if (pin_) {
+        // Running out of memory half-way leaves the pin with its old geometry.
+        try {
+            pin_->ApplyCaptureGeometry(geometry);
+        } catch (...) {
+            RestorePinGeometry();
+            throw;
+        }
+    }
 
     // A rectangle is handed over once; a clear request stays.
     if (geometry.MaskRect.IsAdd()) {
@@ -194,8 +220,19 @@ void CVirtualCameraFilter::UpdateCaptureGeometry(const DisplayLayout& layout, bo
     }
     settings_.SourceWidth = geometry.CaptureWidth;
     settings_.SourceHeight = geometry.CaptureHeight;
+    pinGeometry_ = std::move(geometry);
+    pinGeometry_.MaskRect = MaskRequest{};
 
     if (pin_ && pin_->IsConnected()) pin_->SetReconnectNeeded();
+}
+
+void CVirtualCameraFilter::RestorePinGeometry() noexcept {
+    try {
+        pin_->ApplyCaptureGeometry(pinGeometry_);
+    } catch (...) {
+        // Still out of memory: the pin keeps a mix of both; the next update
+        // that succeeds hands it a whole geometry again.
+    }
 }
 
 }  // namespace lumaren

@@ -7,6 +7,7 @@
 #include <dshow.h>
 #include <ocidl.h>
 
+#include <memory>
 #include <optional>
 
 #include "LumarenScreenCapture.h"
@@ -171,7 +172,7 @@ public:
 
     // The graph the filter has joined, with a reference added; null outside one.
     IFilterGraph* GetFilterGraph() const;
-    CVirtualCameraPin* Pin() const noexcept { return pin_; }
+    CVirtualCameraPin* Pin() const noexcept { return pin_.get(); }
     // A copy of the settings, for diagnostics and tests.
     FilterSettings Settings();
     RegistryLocation Location();
@@ -194,10 +195,19 @@ private:
     HRESULT GetText(std::wstring FilterSettings::*field, BSTR* out);
     template <typename Change>
     HRESULT Update(Change change);
+    // Runs body; when it throws, the settings, the registry location and
+    // what the last update kept are restored to what they were before, and
+    // the exception goes on.
+    template <typename Body>
+    HRESULT AllOrNothing(Body body);
+    // Hands the pin the geometry it had before one that failed half-way.
+    void RestorePinGeometry() noexcept;
     HRESULT Reject(const wchar_t* format, long value);
     HRESULT PointerError();
 
-    CVirtualCameraPin* pin_ = nullptr;
+    // Deleted by the destructor first; owned here so that a construction
+    // that throws does not leak it.
+    std::unique_ptr<CVirtualCameraPin> pin_;
     dshow::CCritSec settingsLock_;
     RegistryLocation location_;
     FilterSettings settings_;
@@ -207,6 +217,8 @@ private:
     DisplayLayout layout_;
     std::optional<ScreenArea> defaultCapture_;
     HWND foundWindow_ = nullptr;
+    // What the pin was handed last, without its mask request.
+    CaptureGeometry pinGeometry_;
     GdiplusSession gdiplus_;
     OverlayList overlays_;
     std::optional<HostChoice> hostChoice_;  // while a host's format is held

@@ -6,9 +6,12 @@
  *
  * Conventions of every control method: the result is an HRESULT; integers are
  * 32-bit signed; colours are COLORREF (0x00BBGGRR); booleans are VARIANT_BOOL
- * (getters give -1 or 0, setters take -1 or 1 as true); string getters return
- * a new BSTR that the caller frees with SysFreeString; a null string argument
- * counts as empty. A failed call leaves its reason in GetLastErrorText.
+ * (getters give -1 or 0, setters take -1 or 1 as true), except the crop
+ * rectangle's switch: GetCropRectEnabled gives 1 or 0 and SetCropRectEnabled
+ * takes any value other than 0 as true; string getters return a new BSTR that
+ * the caller frees with SysFreeString; a null string argument counts as
+ * empty. A failed call leaves its reason in GetLastErrorText; a call that
+ * runs out of memory returns E_OUTOFMEMORY and changes nothing.
  */
 #ifndef LUMAREN_SCREEN_CAPTURE_H
 #define LUMAREN_SCREEN_CAPTURE_H
@@ -98,6 +101,7 @@ DECLARE_INTERFACE_(ICaptureAreaProperties, IUnknown)
     STDMETHOD(SetCropRectWidth)(THIS_ LONG width) PURE;
     STDMETHOD(GetCropRectHeight)(THIS_ LONG *height) PURE;
     STDMETHOD(SetCropRectHeight)(THIS_ LONG height) PURE;
+    /* 1 or 0 (not -1); the setter takes any value other than 0 as true. */
     STDMETHOD(GetCropRectEnabled)(THIS_ VARIANT_BOOL *enabled) PURE;
     STDMETHOD(SetCropRectEnabled)(THIS_ VARIANT_BOOL enabled) PURE;
     STDMETHOD(GetWindowToCapture)(THIS_ BSTR *title) PURE;
@@ -213,6 +217,10 @@ DECLARE_INTERFACE_(IStorageProperties, IUnknown)
 {
     LUMAREN_IUNKNOWN_METHODS
     STDMETHOD(SetRegistryKeyPath)(THIS_ BSTR keyPath) PURE;
+    /* A predefined root (0x80000001 HKEY_CURRENT_USER, 0x80000002
+       HKEY_LOCAL_MACHINE, ... 0x80000007) or the value of a registry key
+       handle the host opened itself, which it keeps open while the filter
+       uses it; anything else gives E_INVALIDARG. */
     STDMETHOD(SetRegistryRootKey)(THIS_ LONG rootKey) PURE;
     STDMETHOD(ResetRegistryLocation)(THIS) PURE;
     STDMETHOD(LoadSettingsFromRegistry)(THIS) PURE;

@@ -104,9 +104,8 @@ Section "${FILTER}" SecFilter
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 
+  ; The registration includes the type library held in the DLL.
   !insertmacro Regsvr32 "" "Registering the filter"
-  ; For hosts that find interfaces through the registry (.NET, PowerShell).
-  TypeLib::Register "$INSTDIR\LumarenScreenCapture.tlb"
 
   ; For every user of the computer, as the filter is.
   SetShellVarContext all
@@ -136,12 +135,11 @@ FunctionEnd
 
 Section "Uninstall"
   ; The camera entry (whether or not it was chosen) and the normal
-  ; registration; then the type library, while its file is still there.
+  ; registration with the type library.
   ExecWait '"$SYSDIR\regsvr32.exe" /s /u /i:camera "$INSTDIR\LumarenScreenCapture.dll"' $0
   ${If} $0 != 0
     DetailPrint "regsvr32 /u /i:camera gave exit code $0; the filter may have been unregistered before."
   ${EndIf}
-  TypeLib::UnRegister "$INSTDIR\LumarenScreenCapture.tlb"
 
   ; A host that still holds the DLL keeps it until the next restart.
   Delete /REBOOTOK "$INSTDIR\LumarenScreenCapture.dll"

@@ -3,10 +3,12 @@
 
 #include "decorations/frame_window.h"
 #include "directshow/class_factory.h"
+#include "directshow/com_boundary.h"
 #include "directshow/registration.h"
 #include "server/class_table.h"
 #include "server/filter_registration.h"
 #include "server/install_command.h"
+#include "server/type_library.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
@@ -22,21 +24,32 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+    // Allocates nothing that throws.
     return dshow::GetClassObject(lumaren::ModuleClassTable(), clsid, riid, ppv);
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() { return dshow::CanUnloadNow(); }
 
+// The type library goes with the classes: without it the control
+// interfaces cannot be marshalled to another apartment.
 extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() {
-    const HRESULT hr = lumaren::RegisterFilterWithMapper();
-    if (FAILED(hr)) return hr;
-    return dshow::AMovieDllRegisterServer2(lumaren::ModuleClassTable(), TRUE);
+    return dshow::ComBoundary([] {
+        HRESULT hr = lumaren::RegisterFilterWithMapper();
+        if (FAILED(hr)) return hr;
+        hr = dshow::AMovieDllRegisterServer2(lumaren::ModuleClassTable(), TRUE);
+        if (FAILED(hr)) return hr;
+        return lumaren::RegisterTypeLibrary();
+    });
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() {
-    const HRESULT hr = lumaren::UnregisterFilterFromMapper();
-    if (FAILED(hr)) return hr;
-    return dshow::AMovieDllRegisterServer2(lumaren::ModuleClassTable(), FALSE);
+    return dshow::ComBoundary([] {
+        HRESULT hr = lumaren::UnregisterFilterFromMapper();
+        if (FAILED(hr)) return hr;
+        hr = dshow::AMovieDllRegisterServer2(lumaren::ModuleClassTable(), FALSE);
+        if (FAILED(hr)) return hr;
+        return lumaren::UnregisterTypeLibrary();
+    });
 }
 
 // regsvr32 /i:camera (with the normal registration) or /n /i:camera (alone)
@@ -46,7 +59,8 @@ extern "C" HRESULT STDAPICALLTYPE DllInstall(BOOL install, LPCWSTR commandLine) 
     if (!target) return E_INVALIDARG;
     switch (*target) {
     case lumaren::InstallTarget::Camera:
-        return install ? lumaren::RegisterCameraEntry() : lumaren::UnregisterCameraEntry();
+        return dshow::ComBoundary(
+            [install] { return install ? lumaren::RegisterCameraEntry() : lumaren::UnregisterCameraEntry(); });
     }
     return E_INVALIDARG;
 }

@@ -23,11 +23,8 @@ void MaskRectList::Apply(const MaskRequest& request) {
     };
     const RECT r{request.left, request.top, edge(request.left, request.width),
                  edge(request.top, request.height)};
-    try {
-        rects_.push_back(r);
-    } catch (...) {
-        // A rectangle that cannot be stored is dropped.
-    }
+    // Out of memory, the request fails as a whole (the setter undoes it).
+    rects_.push_back(r);
 }
 
 void MaskRectList::SetColour(COLORREF colour) { brush_.reset(CreateSolidBrush(colour)); }

@@ -2,6 +2,7 @@
 
 #include <ksmedia.h>
 
+#include "directshow/com_boundary.h"
 #include "filter/virtual_camera_filter.h"
 #include "stream/output_format.h"
 
@@ -9,7 +10,7 @@ using Microsoft::WRL::ComPtr;
 
 namespace lumaren {
 
-CVirtualCameraPin::CVirtualCameraPin(HRESULT* result, CVirtualCameraFilter* filter) noexcept
+CVirtualCameraPin::CVirtualCameraPin(HRESULT* result, CVirtualCameraFilter* filter)
     : CDynamicSourceStream(result, filter, L"Output"), filter_(filter) {
     // Until the filter applies its first geometry, which brings the layout.
     virtualScreen_ = RecentDisplayLayout().virtualScreen;
@@ -35,6 +36,8 @@ HRESULT STDMETHODCALLTYPE CVirtualCameraPin::NonDelegatingQueryInterface(REFIID 
 
 // --- Formats ---
 
+// The size is read under the lock that ApplyCaptureGeometry holds, so a host
+// thread never offers a new width with the old height.
 HRESULT CVirtualCameraPin::GetMediaType(int position, dshow::CMediaType* type) {
     if (!type) return E_POINTER;
     dshow::CAutoLock lock(lock_);
@@ -90,10 +93,13 @@ HRESULT CVirtualCameraPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_
 // --- IAMStreamConfig ---
 
 HRESULT STDMETHODCALLTYPE CVirtualCameraPin::SetFormat(AM_MEDIA_TYPE* type) {
-    if (!type) return filter_->ChooseStreamFormat(nullptr);
-    const HostFormatCheck check = CheckHostFormat(*type);
-    if (FAILED(check.result)) return check.result;
-    return filter_->ChooseStreamFormat(&check.format);
+    // The geometry update may run out of memory.
+    return dshow::ComBoundary([&] {
+        if (!type) return filter_->ChooseStreamFormat(nullptr);
+        const HostFormatCheck check = CheckHostFormat(*type);
+        if (FAILED(check.result)) return check.result;
+        return filter_->ChooseStreamFormat(&check.format);
+    });
 }
 
 HRESULT STDMETHODCALLTYPE CVirtualCameraPin::GetFormat(AM_MEDIA_TYPE** type) {

@@ -32,7 +32,9 @@ class CVirtualCameraPin final : public dshow::CDynamicSourceStream,
                                 public IAMStreamConfig,
                                 public IKsPropertySet {
 public:
-    CVirtualCameraPin(HRESULT* result, CVirtualCameraFilter* filter) noexcept;
+    // Reading the display layout may run out of memory: the filter's
+    // creation fails then.
+    CVirtualCameraPin(HRESULT* result, CVirtualCameraFilter* filter);
     ~CVirtualCameraPin() override;
 
     DSHOW_DECLARE_IUNKNOWN

@@ -4,6 +4,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <exception>
 
 #include "directshow/win32_handles.h"
 
@@ -15,33 +16,75 @@ struct WindowSearch {
     const std::wstring* titlePattern = nullptr;
     const std::wstring* classPattern = nullptr;
     HWND result = nullptr;
+    // What a callback threw; it goes on after the enumeration, since it
+    // must not cross the system's code that called the callback.
+    std::exception_ptr failure;
 };
 
 BOOL CALLBACK SearchCallback(HWND window, LPARAM parameter) {
     auto* search = reinterpret_cast<WindowSearch*>(parameter);
     const std::wstring* pattern = search->titlePattern ? search->titlePattern : search->classPattern;
-    if (!pattern) return FALSE;
-    const std::wstring text =
-        search->titlePattern ? WindowTitleText(window) : WindowClassText(window);
-    if (text.empty()) return TRUE;
-    if (text.find(*pattern) != std::wstring::npos) {
-        search->result = window;
+    if (!pattern || search->failure) return FALSE;
+    try {
+        const std::wstring text =
+            search->titlePattern ? WindowTitleText(window) : WindowClassText(window);
+        if (text.empty()) return TRUE;
+        if (text.find(*pattern) != std::wstring::npos) {
+            search->result = window;
+            return FALSE;
+        }
+    } catch (...) {
+        search->failure = std::current_exception();
         return FALSE;
     }
     EnumChildWindows(window, &SearchCallback, parameter);
-    return search->result ? FALSE : TRUE;
+    return search->result || search->failure ? FALSE : TRUE;
 }
 
 HWND Search(WindowSearch search) {
     EnumWindows(&SearchCallback, reinterpret_cast<LPARAM>(&search));
+    if (search.failure) std::rethrow_exception(search.failure);
     return search.result;
 }
 
+struct WindowList {
+    std::vector<std::wstring> entries;
+    std::exception_ptr failure;
+};
+
 BOOL CALLBACK ListCallback(HWND window, LPARAM parameter) {
-    auto* list = reinterpret_cast<std::vector<std::wstring>*>(parameter);
-    if (!IsShownToUser(window) || WindowTitleText(window).empty()) return TRUE;
-    AddUniqueEntry(*list, WindowFinder::ListEntry(window));
-    return TRUE;
+    auto* list = reinterpret_cast<WindowList*>(parameter);
+    try {
+        if (!IsShownToUser(window) || WindowTitleText(window).empty()) return TRUE;
+        AddUniqueEntry(list->entries, WindowFinder::ListEntry(window));
+        return TRUE;
+    } catch (...) {
+        list->failure = std::current_exception();
+        return FALSE;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Titles longer than this are cut (a million characters: no real title).
+constexpr size_t kLongestStoredTitle = size_t{1} << 20;
+
+// The title as the system keeps it, read without a message to the window.
+std::wstring StoredTitle(HWND window) {
+    std::wstring text(256, L'\0');
+    for (;;) {
+        const int copied = InternalGetWindowText(window, text.data(), static_cast<int>(text.size()));
+        if (copied <= 0) return {};
+        const auto length = static_cast<size_t>(copied);
+        // A title that filled the buffer may go on.
+        if (length + 1 < text.size() || text.size() >= kLongestStoredTitle) {
+            text.resize(length);
+            return text;
+        }
+        text.resize(text.size() * 2);
+    }
 }
 
 // Looked up at run time: where the window manager does not cloak windows,
@@ -63,6 +106,13 @@ bool IsCloaked(HWND window) {
 bool IsShownToUser(HWND window) { return IsWindowVisible(window) && !IsCloaked(window); }
 
 std::wstring WindowTitleText(HWND window) {
+    // Reading the text of another thread's window sends it a message and
+    // waits for that thread's message loop: a thread that waits for a lock
+    // the caller holds (a host's window thread in a setter, the stream
+    // thread with its frame window) would never answer. The title the
+    // system keeps is what such a window answers unless it handles the
+    // message itself; windows of another process are read that way anyway.
+    if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) return StoredTitle(window);
     const int length = GetWindowTextLengthW(window);
     if (length <= 0) return {};
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
@@ -96,9 +146,10 @@ HWND WindowFinder::FindWindowByClass(const std::wstring& pattern) {
 }
 
 std::vector<std::wstring> WindowFinder::ListTopLevelWindows() {
-    std::vector<std::wstring> list;
+    WindowList list;
     EnumWindows(&ListCallback, reinterpret_cast<LPARAM>(&list));
-    return list;
+    if (list.failure) std::rethrow_exception(list.failure);
+    return std::move(list.entries);
 }
 
 std::wstring WindowFinder::ListEntry(HWND window) {

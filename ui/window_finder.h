@@ -40,6 +40,8 @@ public:
 bool IsShownToUser(HWND window);
 
 // A window's title, or its class name (cut at 254 characters), as searched.
+// The title of another thread's window is the one the system keeps, read
+// without sending a message, so that no search waits for another thread.
 std::wstring WindowTitleText(HWND window);
 std::wstring WindowClassText(HWND window);
 

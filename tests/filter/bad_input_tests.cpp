@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "decorations/temp_folder.h"
+#include "filter/setting_text.h"
 #include "filter/stored_settings.h"
 #include "tests/stream/stream_fixture.h"
 #include "tests/support/filter_helpers.h"
@@ -627,7 +628,7 @@ TEST_F(BadInput, PreviewRectanglesAndIntervals) {
 
 // --- Registry location ------------------------------------------------------------
 
-TEST_F(BadInput, RegistryRootKeysOtherThanThePredefinedAreRefused) {
+TEST_F(BadInput, RegistryRootKeysThatAreNeitherPredefinedNorAnOpenKeyAreRefused) {
     const struct {
         LONG value;
         HRESULT result;
@@ -758,8 +759,9 @@ std::vector<Garbage> StoredGarbage() {
         {"an odd number of bytes", REG_SZ, oddCount, L"zz"},
         {"a lone surrogate", REG_SZ, BytesOf(L"\xD800"), L"\xD800"},
         {"100,000 characters", REG_SZ, BytesOf(huge), huge},
-        {"a DWORD whose bytes spell BA", REG_DWORD, BytesOfValue<DWORD>(0x00410042), L"BA"},
-        {"a DWORD of 1", REG_DWORD, BytesOfValue<DWORD>(1), L"\x0001"},
+        // A DWORD is garbage only as long as it does not have four bytes
+        // (four are read as their number: StoredDwordTest).
+        {"a DWORD of two bytes that spell B", REG_DWORD, {0x42, 0x00}, L"B"},
         {"a QWORD of all ones", REG_QWORD, BytesOfValue<ULONGLONG>(~0ULL), L"\xFFFF\xFFFF\xFFFF\xFFFF"},
         {"one binary byte", REG_BINARY, {0xFF}, L""},
         {"binary starting with NUL", REG_BINARY, {0, 0, 'x', 0}, L""},
@@ -841,11 +843,18 @@ void Preset(LocalFilter& f) {
     f.video->SetScreenshotOutputFolder(preset.get());
 }
 
-class StoredGarbageTest : public ::testing::TestWithParam<HKEY> {
+// Stored values under the user's key or only under the machine's.
+class UnderRoot : public ::testing::TestWithParam<HKEY> {
 protected:
     void SetUp() override { CleanRegistry(); }
     void TearDown() override { CleanRegistry(); }
 };
+
+std::string RootName(const ::testing::TestParamInfo<HKEY>& info) {
+    return info.param == HKEY_CURRENT_USER ? "User" : "MachineOnly";
+}
+
+class StoredGarbageTest : public UnderRoot {};
 
 // Garbage of every type in every value, under the user's key or only under
 // the machine's: each setting takes its documented fallback.
@@ -892,11 +901,110 @@ TEST_P(StoredGarbageTest, EverySettingFallsBack) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(UnderEitherRoot, StoredGarbageTest,
-                         ::testing::Values(HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE),
-                         [](const ::testing::TestParamInfo<HKEY>& info) {
-                             return info.param == HKEY_CURRENT_USER ? "User" : "MachineOnly";
-                         });
+// What an administrator types with a registry editor: numbers and switches
+// as DWORDs. A number setting reads the DWORD's number; a text setting takes
+// its bytes as text, as it takes any other type.
+struct StoredDword {
+    const wchar_t* name;
+    DWORD value;
+    const wchar_t* reads;  // as the getter shows it
+    bool text = false;     // a text setting: read as its bytes
+};
+
+const StoredDword kStoredDwords[] = {
+    {L"WindowToCapture", 0x00410042, L"BA", true},
+    {L"WindowClassToCapture", 0x00410042, L"BA", true},
+    {L"CaptureAreaSource", 1, L"1"},
+    {L"CaptureRectLeft", 0xFFFFFFF6, L"-10"},
+    {L"CaptureRectTop", 21, L"21"},
+    {L"CaptureRectWidth", 22, L"22"},
+    {L"CaptureRectHeight", 23, L"23"},
+    {L"CropRectLeft", 24, L"24"},
+    {L"CropRectTop", 25, L"25"},
+    {L"CropRectWidth", 26, L"26"},
+    {L"CropRectHeight", 27, L"27"},
+    {L"", 1, L"1"},
+    {L"FPS", 30, nullptr},
+    {L"MatchOutputSizeToSourceSizeKey", 1, L"-1"},
+    {L"CaptureMouseCursor", 0, L"0"},
+    {L"AnimateMouseButtons", 1, L"-1"},
+    {L"AnimateMouseClicks", 0, L"0"},
+    {L"ShowMouseHotSpot", 0, L"0"},
+    {L"OutputWidth", 800, L"800"},
+    {L"OutputHeight", 600, L"600"},
+    {L"MouseCursorLeftClickAnimationColor", 0x00FF00FF, L"16711935"},
+    {L"MouseCursorRightClickAnimationColor", 0x000000FF, L"255"},
+    {L"MouseHotSpotColor", 0x00808080, L"8421504"},
+    {L"MouseAnimationDuration", 250, L"250"},
+    {L"MouseSpotRadius", 30, L"30"},
+    {L"CaptureTransparentControls", 1, L"-1"},
+    {L"KeepAspectRatio", 0, L"0"},
+    {L"ScreenshotSavingMode", 1, L"1"},
+    {L"ScreenshotImageFormat", 1, L"1"},
+    {L"ScreenshotOutputFolder", 0x00410042, L"BA", true},
+    {L"ScreenshotTimerPeriod", 2500, L"2500"},
+};
+
+const StoredDword& DwordFor(const StoredValue& value) {
+    for (const StoredDword& dword : kStoredDwords)
+        if (std::wstring(dword.name) == value.name) return dword;
+    throw std::logic_error("no DWORD for a stored value");
+}
+
+class StoredDwordTest : public UnderRoot {};
+
+// Every value as a DWORD, read by a filter that starts with the defaults
+// (the switch, typed as a DWORD too, loads them at creation) and by one
+// with the opposite settings: each value shows in one of the two at least.
+TEST_P(StoredDwordTest, NumbersAreReadAsTheirNumberAndTextsAsTheirBytes) {
+    const HKEY root = GetParam();
+    const auto nameOf = [](const wchar_t* name) { return name[0] ? name : nullptr; };
+    for (const StoredDword& value : kStoredDwords)
+        ASSERT_TRUE(WriteValue(root, kSettingsKey, nameOf(value.name), REG_DWORD, &value.value, sizeof(DWORD)));
+    const DWORD on = 1;
+    ASSERT_TRUE(WriteValue(HKEY_CURRENT_USER, kSettingsKey, L"AutoLoadSettingsFromRegistry", REG_DWORD, &on,
+                           sizeof(on)));
+
+    const auto expectRead = [&](LocalFilter& f, const char* which) {
+        SCOPED_TRACE(which);
+        for (const StoredValue& value : kStoredValues) {
+            const StoredDword& dword = DwordFor(value);
+            const std::wstring reads = dword.reads ? dword.reads : Text(30.0f);
+            EXPECT_EQ(Narrow(ValueOf(GetterNamed(value.getter), f)), Narrow(reads)) << value.getter;
+        }
+    };
+    LocalFilter fromDefaults;
+    EXPECT_TRUE(fromDefaults.object->Settings().AutoLoadSettingsFromRegistry) << "the DWORD switch is on";
+    expectRead(fromDefaults, "loaded at creation");
+
+    LocalFilter f;
+    Preset(f);
+    ASSERT_EQ(f.storage->LoadSettingsFromRegistry(), S_OK);
+    expectRead(f, "loaded over other settings");
+
+    for (const StoredValue& value : kStoredValues) {
+        const StoredDword& dword = DwordFor(value);
+        const bool userDword = RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, nameOf(value.name), RRF_RT_REG_DWORD,
+                                            nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+        if (root == HKEY_LOCAL_MACHINE) {
+            const std::wstring copied = dword.text ? std::wstring(dword.reads)
+                                                   : lumaren::FormatInt(static_cast<int32_t>(dword.value));
+            EXPECT_FALSE(userDword) << value.getter;
+            EXPECT_EQ(Narrow(ReadString(HKEY_CURRENT_USER, kSettingsKey, nameOf(value.name)).value_or(L"<missing>")),
+                      Narrow(copied))
+                << "copied as the text it stands for: " << value.getter;
+        } else {
+            EXPECT_TRUE(userDword) << "loading leaves a stored DWORD as it is: " << value.getter;
+        }
+    }
+    ASSERT_EQ(f.storage->SaveSettingsToRegistry(), S_OK);
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, kSettingsKey, L"OutputWidth"), L"800") << "saved as text";
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderEitherRoot, StoredDwordTest, ::testing::Values(HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE),
+                         RootName);
+INSTANTIATE_TEST_SUITE_P(UnderEitherRoot, StoredGarbageTest, ::testing::Values(HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE),
+                         RootName);
 
 // --- Streaming ---------------------------------------------------------------------
 

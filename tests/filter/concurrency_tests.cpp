@@ -6,7 +6,10 @@
 #include <thread>
 #include <vector>
 
+#include "directshow/media_type.h"
 #include "tests/support/filter_helpers.h"
+#include "tests/support/graph_helpers.h"
+#include "tests/support/worker_thread.h"
 
 namespace {
 
@@ -106,6 +109,56 @@ TEST(Concurrency, EightThreadsOfSettersAndGettersWhileTheSourceSizeIsRead) {
     EXPECT_EQ(f.Pin().MaskRects().Rects().size(), static_cast<size_t>(lastWritten[2]))
         << "every mask request was handed over exactly once";
     for (LONG written : lastWritten) EXPECT_GT(written, 10) << "every thread made progress";
+}
+
+// A host thread that asks for the pin's media types while a setter changes
+// the output's width and height at once (here: the output follows a
+// 321 x 241 region) waits for the new geometry instead of reading one half
+// of it: it gets the old pair or the new one.
+TEST(Concurrency, MediaTypesAreOfferedAndCheckedWithTheSizeOfOneGeometry) {
+    LocalFilter f;
+    ASSERT_EQ(f.area->SetCaptureAreaSource(lumaren::Region), S_OK);
+    ASSERT_EQ(f.area->SetCaptureRectWidth(321), S_OK);
+    ASSERT_EQ(f.area->SetCaptureRectHeight(241), S_OK);
+    const ComPtr<IPin> pin = FindPin(f.filter.Get(), PINDIR_OUTPUT);
+    ASSERT_NE(pin, nullptr);
+    dshow::CMediaType newSize;
+    {
+        ComPtr<IEnumMediaTypes> types;
+        ASSERT_EQ(pin->EnumMediaTypes(&types), S_OK);
+        AM_MEDIA_TYPE* first = nullptr;
+        ASSERT_EQ(types->Next(1, &first, nullptr), S_OK);
+        ASSERT_EQ(newSize.Set(*first), S_OK);
+        dshow::DeleteMediaType(first);
+        auto* info = reinterpret_cast<VIDEOINFOHEADER*>(newSize.pbFormat);
+        ASSERT_EQ(info->bmiHeader.biWidth, 640);
+        info->bmiHeader.biWidth = 321;
+        info->bmiHeader.biHeight = 241;
+        info->bmiHeader.biSizeImage = 0;
+    }
+
+    LONG offeredWidth = 0, offeredHeight = 0;
+    HRESULT accepted = E_FAIL;
+    f.object->pStateLock()->Lock();  // as a geometry being applied holds it
+    Worker host([&] {
+        ComPtr<IEnumMediaTypes> types;
+        AM_MEDIA_TYPE* offered = nullptr;
+        if (SUCCEEDED(pin->EnumMediaTypes(&types)) && types->Next(1, &offered, nullptr) == S_OK) {
+            const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(offered->pbFormat);
+            offeredWidth = info->bmiHeader.biWidth;
+            offeredHeight = info->bmiHeader.biHeight;
+            dshow::DeleteMediaType(offered);
+        }
+        accepted = pin->QueryAccept(&newSize);
+    });
+    const DWORD early = WaitForSingleObject(host.Done(), 300);
+    EXPECT_EQ(f.video->SetMatchOutputSizeToSourceSize(VARIANT_TRUE), S_OK);
+    f.object->pStateLock()->Unlock();
+    EXPECT_EQ(early, static_cast<DWORD>(WAIT_TIMEOUT)) << "the size was read while a geometry was being applied";
+    ASSERT_EQ(WaitForSingleObject(host.Done(), 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_EQ(offeredWidth, 321);
+    EXPECT_EQ(offeredHeight, 241);
+    EXPECT_EQ(accepted, S_OK) << "the new size is checked as a whole";
 }
 
 }  // namespace

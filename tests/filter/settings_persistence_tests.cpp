@@ -114,7 +114,9 @@ TEST_F(Persistence, StoredTextsConvertOrFallBack) {
     EXPECT_EQ(s.CaptureRectLeft, leftBefore) << "an empty left edge keeps the current one";
 }
 
-TEST_F(Persistence, ValuesOfAnyStoredTypeReadAsText) {
+// A DWORD of a number is read as its number (what an administrator types);
+// other types as their bytes taken as text.
+TEST_F(Persistence, DwordsReadAsNumbersAndOtherTypesAsText) {
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
               ERROR_SUCCESS);
@@ -126,7 +128,7 @@ TEST_F(Persistence, ValuesOfAnyStoredTypeReadAsText) {
     LocalFilter f;
     ASSERT_EQ(f.storage->LoadSettingsFromRegistry(), S_OK);
     const lumaren::FilterSettings s = f.object->Settings();
-    EXPECT_EQ(s.OutputWidth, 640) << "four bytes of a number are no decimal text";
+    EXPECT_EQ(s.OutputWidth, 12345);
     EXPECT_EQ(s.OutputHeight, 7) << "an odd byte count reads the whole characters";
 }
 
@@ -195,11 +197,85 @@ TEST_F(Persistence, LocationMethods) {
 
     ASSERT_EQ(f.storage->SetRegistryRootKey(static_cast<LONG>(0x80000002)), S_OK);
     EXPECT_EQ(f.object->Location().root, HKEY_LOCAL_MACHINE);
-    EXPECT_EQ(f.storage->SetRegistryRootKey(0x1234), E_INVALIDARG) << "not a predefined root";
+    EXPECT_EQ(f.storage->SetRegistryRootKey(0x7FFFFFF0), E_INVALIDARG) << "neither a predefined root nor a key";
     EXPECT_EQ(f.object->Location().root, HKEY_LOCAL_MACHINE);
     ASSERT_EQ(f.storage->ResetRegistryLocation(), S_OK);
     EXPECT_EQ(f.object->Location().root, HKEY_CURRENT_USER);
     EXPECT_EQ(f.object->Location().keyPath, L"Software\\Lumaren\\Screen Capturing Filter\\");
+}
+
+// A host may open a key itself and hand its handle over as the root.
+class HostOpenedKey : public ::testing::Test {
+protected:
+    static constexpr wchar_t kHostKey[] = L"Software\\Lumaren\\Host Opened";
+    void SetUp() override {
+        DeleteTree(HKEY_CURRENT_USER, kHostKey);
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kHostKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+    }
+    void TearDown() override {
+        if (key) RegCloseKey(key);
+        DeleteTree(HKEY_CURRENT_USER, kHostKey);
+    }
+    // The handle as a host passes it: its 32-bit value.
+    LONG Value() const { return static_cast<LONG>(reinterpret_cast<intptr_t>(key)); }
+    void UseHostKey(LocalFilter& f) {
+        ASSERT_EQ(f.storage->SetRegistryRootKey(Value()), S_OK);
+        EXPECT_EQ(f.LastError(), L"No error.");
+        EXPECT_EQ(f.object->Location().root, key);
+        Bstr path(L"Filter");
+        ASSERT_EQ(f.storage->SetRegistryKeyPath(path.get()), S_OK);
+    }
+    HKEY key = nullptr;
+};
+
+TEST_F(HostOpenedKey, SettingsAreSavedAndLoadedUnderIt) {
+    {
+        LocalFilter f;
+        UseHostKey(f);
+        ASSERT_EQ(f.video->SetOutputWidth(800), S_OK);
+        ASSERT_EQ(f.area->SetCaptureRectLeft(-12), S_OK);
+        ASSERT_EQ(f.storage->SaveSettingsToRegistry(), S_OK);
+    }
+    const std::wstring stored = std::wstring(kHostKey) + L"\\Filter";
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, stored, L"OutputWidth"), L"800");
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, stored, L"CaptureRectLeft"), L"-12");
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, stored, nullptr), L"0") << "CropRectEnabled in the default value";
+
+    LocalFilter g;
+    UseHostKey(g);
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, stored.c_str(), L"MouseSpotRadius");
+    ASSERT_EQ(g.storage->LoadSettingsFromRegistry(), S_OK);
+    const lumaren::FilterSettings s = g.object->Settings();
+    EXPECT_EQ(s.OutputWidth, 800);
+    EXPECT_EQ(s.CaptureRectLeft, -12);
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, stored, L"MouseSpotRadius"), L"60") << "a missing value is created there";
+}
+
+TEST_F(HostOpenedKey, HandlesThatAreNoOpenKeyAreRefused) {
+    const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HKEY closed = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kHostKey, 0, KEY_READ, &closed), ERROR_SUCCESS);
+    RegCloseKey(closed);
+    const struct {
+        const char* name;
+        LONG value;
+    } cases[] = {
+        {"an event", static_cast<LONG>(reinterpret_cast<intptr_t>(event))},
+        {"a key closed before", static_cast<LONG>(reinterpret_cast<intptr_t>(closed))},
+        {"the process itself", -1},
+        {"no handle", 0},
+        {"past the predefined roots", static_cast<LONG>(0x80000008)},
+    };
+    LocalFilter f;
+    UseHostKey(f);
+    for (const auto& c : cases) {
+        EXPECT_EQ(f.storage->SetRegistryRootKey(c.value), E_INVALIDARG) << c.name;
+        EXPECT_EQ(f.LastError(), L"Registry root key '" + std::to_wstring(c.value) + L"' is invalid.") << c.name;
+        EXPECT_EQ(f.object->Location().root, key) << c.name << " replaced the host's key";
+    }
+    CloseHandle(event);
 }
 
 }  // namespace

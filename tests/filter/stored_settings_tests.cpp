@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "filter/setting_text.h"
 #include "filter/stored_settings.h"
@@ -67,6 +69,46 @@ const StoredSetting& Entry(const wchar_t* name) {
         if (std::wstring(e.name) == name) return e;
     ADD_FAILURE() << "no entry";
     return StoredSettings()[0];
+}
+
+std::vector<BYTE> Bytes(const std::wstring& text) {
+    const auto* begin = reinterpret_cast<const BYTE*>(text.data());
+    return std::vector<BYTE>(begin, begin + text.size() * sizeof(wchar_t));
+}
+
+template <typename T>
+std::vector<BYTE> Bytes(T value) {
+    std::vector<BYTE> bytes(sizeof(value));
+    std::memcpy(bytes.data(), &value, sizeof(value));
+    return bytes;
+}
+
+// An administrator types numbers as DWORDs; a text setting keeps the bytes.
+TEST(SettingText, StoredValuesAsText) {
+    using lumaren::ReadAs;
+    const struct {
+        const char* name;
+        DWORD type;
+        std::vector<BYTE> bytes;
+        ReadAs as;
+        std::wstring text;
+    } cases[] = {
+        {"text", REG_SZ, Bytes(std::wstring(L"800\0", 4)), ReadAs::Number, L"800"},
+        {"text read as text", REG_SZ, Bytes(std::wstring(L"800\0", 4)), ReadAs::Text, L"800"},
+        {"text up to its NUL", REG_SZ, Bytes(std::wstring(L"ab\0cd", 5)), ReadAs::Number, L"ab"},
+        {"a DWORD", REG_DWORD, Bytes<DWORD>(800), ReadAs::Number, L"800"},
+        {"a DWORD of 1", REG_DWORD, Bytes<DWORD>(1), ReadAs::Number, L"1"},
+        {"a DWORD of 0", REG_DWORD, Bytes<DWORD>(0), ReadAs::Number, L"0"},
+        {"a DWORD with the top bit", REG_DWORD, Bytes<DWORD>(0xFFFFFFF6u), ReadAs::Number, L"-10"},
+        {"a colour as DWORD", REG_DWORD, Bytes<DWORD>(0x00FF0000u), ReadAs::Number, L"16711680"},
+        {"a DWORD for a text setting", REG_DWORD, Bytes<DWORD>(0x00410042u), ReadAs::Text, L"BA"},
+        {"a DWORD of two bytes", REG_DWORD, {0x31, 0x00}, ReadAs::Number, L"1"},
+        {"a big-endian DWORD", REG_DWORD_BIG_ENDIAN, Bytes<DWORD>(0x00410042u), ReadAs::Number, L"BA"},
+        {"a QWORD", REG_QWORD, Bytes<ULONGLONG>(0x0000000000410042ull), ReadAs::Number, L"BA"},
+        {"nothing", REG_DWORD, {}, ReadAs::Number, L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lumaren::StoredValueText(c.type, c.bytes.data(), c.bytes.size(), c.as), c.text) << c.name;
 }
 
 TEST(StoredSettings, ThirtyOneValuesInLoadOrder) {

@@ -149,7 +149,12 @@ protected:
         const std::optional<std::wstring> library = ReadString(
             HKEY_CLASSES_ROOT, GuidKey(L"TypeLib\\", LIBID_LumarenScreenCaptureLib) + L"\\1.0\\0\\win64", nullptr);
         ASSERT_TRUE(library.has_value()) << "the type library is not registered";
-        EXPECT_EQ(_wcsicmp(library->c_str(), (folder + L"\\LumarenScreenCapture.tlb").c_str()), 0);
+        EXPECT_EQ(_wcsicmp(library->c_str(), (folder + L"\\LumarenScreenCapture.dll").c_str()), 0)
+            << "the registered library is not the one the DLL holds";
+        for (const IID* iid : kInterfaces)
+            EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, GuidKey(L"Interface\\", *iid) + L"\\ProxyStubClsid32", nullptr),
+                      L"{00020424-0000-0000-C000-000000000046}")
+                << "an interface is not marshalled by the universal marshaler";
         EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"), folder);
         EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kUninstallKey, L"QuietUninstallString"),
                   L"\"" + folder + L"\\uninstall.exe\" /S");

@@ -152,6 +152,29 @@ TEST_F(TypeLibrary, PreviewDeviceContextIsPointerSized) {
     FAIL() << "SetPreview not found";
 }
 
+// The DLL holds the same library as its resource, which registration names.
+TEST_F(TypeLibrary, TheModuleHoldsTheSameLibrary) {
+    ComPtr<ITypeLib> held;
+    ASSERT_EQ(LoadTypeLibEx(testing_support::ModuleDllPath().c_str(), REGKIND_NONE, &held), S_OK);
+    TLIBATTR* attr = nullptr;
+    ASSERT_EQ(held->GetLibAttr(&attr), S_OK);
+    EXPECT_EQ(attr->guid, LIBID_LumarenScreenCaptureLib);
+    EXPECT_EQ(attr->wMajorVerNum, 1);
+    held->ReleaseTLibAttr(attr);
+    ASSERT_EQ(held->GetTypeInfoCount(), library->GetTypeInfoCount());
+    for (unsigned i = 0; i < lumarenHeaderInterfaceCount; ++i) {
+        ComPtr<ITypeInfo> fromFile, fromModule;
+        ASSERT_EQ(library->GetTypeInfoOfGuid(*lumarenHeaderInterfaces[i].iid, &fromFile), S_OK);
+        ASSERT_EQ(held->GetTypeInfoOfGuid(*lumarenHeaderInterfaces[i].iid, &fromModule), S_OK);
+        TypeAttr fileAttr(fromFile.Get());
+        TypeAttr moduleAttr(fromModule.Get());
+        ASSERT_TRUE(fileAttr && moduleAttr);
+        EXPECT_EQ(moduleAttr->cFuncs, fileAttr->cFuncs) << lumarenHeaderInterfaces[i].name;
+        EXPECT_NE(moduleAttr->wTypeFlags & TYPEFLAG_FOLEAUTOMATION, 0)
+            << lumarenHeaderInterfaces[i].name << " is not marshalled by the universal marshaler";
+    }
+}
+
 TEST_F(TypeLibrary, NamesTheFilterClassWithItsInterfaces) {
     ComPtr<ITypeInfo> info;
     ASSERT_EQ(library->GetTypeInfoOfGuid(CLSID_LumarenScreenCapture, &info), S_OK);

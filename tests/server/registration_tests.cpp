@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <dshow.h>
+#include <oleauto.h>
 
 #include <cstring>
 #include <vector>
 #include <wrl/client.h>
 
 #include "LumarenScreenCapture.h"
+#include "directshow/registration.h"
 #include "tests/support/device_helpers.h"
 #include "tests/support/module_helpers.h"
 
@@ -71,6 +73,12 @@ bool MapperMatchesVideoOutput() {
     return false;
 }
 
+const IID* const kInterfaces[] = {&IID_ICaptureAreaProperties, &IID_IVideoProperties, &IID_IVersionProperties,
+                                  &IID_IStorageProperties};
+
+std::wstring LibraryKey() { return L"TypeLib\\" + dshow::GuidText(LIBID_LumarenScreenCaptureLib); }
+std::wstring InterfaceKey(REFIID iid) { return L"Interface\\" + dshow::GuidText(iid); }
+
 class Registration : public ::testing::Test {
 protected:
     void TearDown() override { module.Unregister(); }
@@ -96,6 +104,17 @@ TEST_F(Registration, WritesFourClassKeysAndTheMapperEntry) {
     EXPECT_EQ(entry->pins, 1u);
     EXPECT_NE(entry->firstPinFlags & REG_PINFLAG_B_OUTPUT, 0u) << "the one pin is an output";
     EXPECT_TRUE(MapperMatchesVideoOutput()) << "found as a filter with a video output pin";
+
+    // The type library in the module, with its interfaces for the universal marshaler.
+    const std::optional<std::wstring> library = ReadString(HKEY_CLASSES_ROOT, LibraryKey() + L"\\1.0\\0\\win64", nullptr);
+    ASSERT_TRUE(library.has_value()) << "the type library is not registered";
+    EXPECT_EQ(_wcsicmp(library->c_str(), ModuleDllPath().c_str()), 0) << "the library's file is another one";
+    for (const IID* iid : kInterfaces) {
+        EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, InterfaceKey(*iid) + L"\\ProxyStubClsid32", nullptr),
+                  L"{00020424-0000-0000-C000-000000000046}");
+        EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, InterfaceKey(*iid) + L"\\TypeLib", nullptr),
+                  dshow::GuidText(LIBID_LumarenScreenCaptureLib));
+    }
 }
 
 TEST_F(Registration, SecondRegistrationStillSucceeds) {
@@ -111,6 +130,24 @@ TEST_F(Registration, UnregisterRemovesEverything) {
     for (const ClassCase& c : kClasses)
         EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(*c.clsid)));
     EXPECT_FALSE(FindInLegacyCategory().has_value());
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, LibraryKey()));
+    for (const IID* iid : kInterfaces) EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, InterfaceKey(*iid)));
+}
+
+// An earlier installation registered the library's separate file.
+TEST_F(Registration, RegistrationTakesOverALibraryRegisteredFromItsFile) {
+    const std::wstring dll = ModuleDllPath();
+    const std::wstring file = dll.substr(0, dll.size() - 3) + L"tlb";
+    ComPtr<ITypeLib> library;
+    ASSERT_EQ(LoadTypeLibEx(file.c_str(), REGKIND_REGISTER, &library), S_OK);
+    library.Reset();
+    ASSERT_EQ(module.Register(), S_OK);
+    const std::optional<std::wstring> registered =
+        ReadString(HKEY_CLASSES_ROOT, LibraryKey() + L"\\1.0\\0\\win64", nullptr);
+    ASSERT_TRUE(registered.has_value());
+    EXPECT_EQ(_wcsicmp(registered->c_str(), dll.c_str()), 0);
+    ASSERT_EQ(module.Unregister(), S_OK);
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, LibraryKey()));
 }
 
 TEST_F(Registration, UnregisterWithoutMapperEntryFailsAndKeepsTheKeys) {
@@ -126,6 +163,7 @@ TEST_F(Registration, UnregisterWithoutMapperEntryFailsAndKeepsTheKeys) {
     EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
     for (const ClassCase& c : kClasses)
         EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(*c.clsid)));
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, LibraryKey())) << "the library goes with the classes";
     module.Register();
 }
 

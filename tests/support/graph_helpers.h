@@ -93,4 +93,9 @@ int ProcessHandleCount();
 // Pumps this thread's messages for the given time.
 void PumpMessages(DWORD milliseconds);
 
+// Waits for the handle while serving this thread's messages, as a host's
+// window thread (or a single-threaded apartment) waits; false when the time
+// ran out.
+bool WaitServingMessages(HANDLE handle, DWORD milliseconds);
+
 }  // namespace testing_support

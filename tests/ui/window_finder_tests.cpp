@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
+#include "directshow/win32_handles.h"
+#include "tests/support/deadline.h"
 #include "tests/support/test_windows.h"
 #include "ui/window_finder.h"
 
@@ -106,6 +109,57 @@ TEST(WindowFinder, ProcessNames) {
     EXPECT_EQ(WindowFinder::GetWindowProcessName(other.Handle()), L"lumaren_window_helper.exe");
     EXPECT_EQ(WindowFinder::GetWindowProcessName(reinterpret_cast<HWND>(0x7FFFFFF0)), L"??")
         << "a window that does not exist has no program";
+}
+
+// Windows made on a thread of their own that then serves no messages, as a
+// host's window thread does while it waits in a call of ours.
+class BusyThreadWindows {
+public:
+    BusyThreadWindows(const std::wstring& title, const std::wstring& childText)
+        : made_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), release_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        thread_ = std::thread([this, title, childText] {
+            {
+                // Retitled after creation: the title given last is the one searched.
+                TestWindow window(L"Lumaren Busy Thread Placeholder", 40, 40, 300, 200);
+                window_ = window.Handle();
+                SetWindowTextW(window_, title.c_str());
+                child_ = window.AddChild(L"BUTTON", childText, 10, 10, 150, 30);
+                SetEvent(made_.get());
+                WaitForSingleObject(release_.get(), INFINITE);
+            }
+        });
+        WaitForSingleObject(made_.get(), INFINITE);
+    }
+    ~BusyThreadWindows() {
+        SetEvent(release_.get());
+        thread_.join();
+    }
+    HWND Window() const noexcept { return window_; }
+    HWND Child() const noexcept { return child_; }
+
+private:
+    dshow::UniqueHandle made_;
+    dshow::UniqueHandle release_;
+    HWND window_ = nullptr;
+    HWND child_ = nullptr;
+    std::thread thread_;
+};
+
+TEST(WindowFinder, WindowsOfAThreadThatServesNoMessagesAreSearchedWithoutWaitingForIt) {
+    // Longer than the first buffer the stored title is read into.
+    const std::wstring longTitle = L"Lumaren Busy Thread " + std::wstring(700, L'x') + L" Tamarind";
+    const BusyThreadWindows busy(longTitle, L"Lumaren Busy Child Quince");
+    ASSERT_NE(busy.Window(), nullptr);
+    ASSERT_NE(busy.Child(), nullptr);
+    const testing_support::Deadline deadline("searching windows of a busy thread", 20000);
+    EXPECT_EQ(WindowFinder::FindWindowByTitle(L"x Tamarind"), busy.Window()) << "the whole long title";
+    EXPECT_EQ(WindowFinder::FindWindowByTitle(L"Busy Child Quince"), busy.Child());
+    EXPECT_EQ(WindowFinder::FindWindowByTitle(L"busy child quince"), nullptr) << "still case-sensitive";
+    EXPECT_EQ(WindowFinder::FindWindowByTitle(L"Busy Thread Placeholder"), nullptr);
+    const std::vector<std::wstring> list = WindowFinder::ListTopLevelWindows();
+    EXPECT_EQ(CountEntries(list, OwnProgramName() + L": " + longTitle), 1u);
+    EXPECT_EQ(lumaren::WindowTitleText(busy.Child()), L"Lumaren Busy Child Quince");
+    EXPECT_EQ(lumaren::WindowTitleText(reinterpret_cast<HWND>(0x7FFFFFF0)), L"") << "no window, no title";
 }
 
 TEST(WindowFinder, StripProcessPrefix) {
