@@ -168,7 +168,7 @@ def main():
     ready = os.path.join(build, "peer", "pattern.ready")
     if os.path.exists(ready):
         os.remove(ready)
-    pattern = subprocess.Popen(["wine", os.path.join(bin_dir, "lumaren_window_helper.exe"), "Bench Pattern",
+    pattern = subprocess.Popen(["wine64", os.path.join(bin_dir, "lumaren_window_helper.exe"), "Bench Pattern",
                                 "LumarenBenchPattern", "0", "0", "1920", "1080", "quadrants"],
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                env=dict(os.environ, LUMAREN_HELPER_READY="Z:" + ready))
@@ -182,9 +182,9 @@ def main():
         for round_index in range(args.rounds):
             for name, fps, ours_options, ffmpeg_input, ffmpeg_output, _, _ in cases:
                 depth = [] if "--format" in ours_options else ["--bits", str(args.bits)]
-                ours = ["wine", os.path.join(bin_dir, "lumaren-record.exe"), "--writer", "none",
+                ours = ["wine64", os.path.join(bin_dir, "lumaren-record.exe"), "--writer", "none",
                         "--fps", str(fps), "--duration", duration] + depth + ours_options
-                theirs = ["wine", ffmpeg, "-hide_banner", "-nostats", "-f", "gdigrab", "-framerate", str(fps)] + \
+                theirs = ["wine64", ffmpeg, "-hide_banner", "-nostats", "-f", "gdigrab", "-framerate", str(fps)] + \
                     ffmpeg_input + ffmpeg_output + ["-t", duration, "-f", "null", "-"]
                 runs = [("ours", ours, r"Delivered (\d+) frames"), ("ffmpeg", theirs, r"frame=\s*(\d+)")]
                 if round_index % 2:

@@ -14,12 +14,12 @@ rm -f "$avi"
 "$root/scripts/with-wine" bash -c '
   set -e
   bin="$1/bin"
-  wine regsvr32 /s "$bin/LumarenScreenCapture.dll"
+  wine64 regsvr32 /s "$bin/LumarenScreenCapture.dll"
   echo "Registered $bin/LumarenScreenCapture.dll"
-  wine "$bin/lumaren-graph-info.exe"
+  wine64 "$bin/lumaren-graph-info.exe"
   . "$3/scripts/helper-window.sh"
   start_helper_window "$bin" "Lumaren Demo Pattern" LumarenDemoPattern 200 150 640 480 quadrants
-  wine "$bin/lumaren-record.exe" --mode region --region 160,110,720,560 --size 640x480 --fps 25 \
+  wine64 "$bin/lumaren-record.exe" --mode region --region 160,110,720,560 --size 640x480 --fps 25 \
     --duration 4 --caption "Lumaren demo {RUNNINGMIN}:{RUNNINGSEC}.{RUNNINGMSEC}" --output "$2"
   kill $helper 2>/dev/null || true
 ' demo "$build" "$avi" "$root"

@@ -7,7 +7,7 @@ start_helper_window() {
   shift
   local ready
   ready=$(mktemp -u /tmp/lumaren-helper-ready.XXXXXX)
-  LUMAREN_HELPER_READY="Z:$ready" wine "$bin/lumaren_window_helper.exe" "$@" &
+  LUMAREN_HELPER_READY="Z:$ready" "${LUMAREN_WINE:-wine64}" "$bin/lumaren_window_helper.exe" "$@" &
   helper=$!
   local waited=0
   while [ ! -e "$ready" ] && [ $waited -lt 200 ] && kill -0 "$helper" 2>/dev/null; do

@@ -13,8 +13,8 @@ trap 'rm -rf "$work"' EXIT
 
 "$root/scripts/with-wine" bash -c '
   set -e
-  wine regsvr32 /s "$1/bin/LumarenScreenCapture.dll"
-  wine "$1/bin/lumaren-properties.exe" --save-pages "$(winepath -w "$2")"
+  wine64 regsvr32 /s "$1/bin/LumarenScreenCapture.dll"
+  wine64 "$1/bin/lumaren-properties.exe" --save-pages "$(winepath -w "$2")"
 ' pictures "$build" "$work"
 
 for bmp in "$work"/*.bmp; do

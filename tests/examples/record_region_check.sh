@@ -4,6 +4,8 @@
 # colours, and ffmpeg decodes its AVI file: the region, the image overlay
 # and the caption must be in the frames.
 set -u
+# The Wine loader of the programs under test.
+wine=${LUMAREN_WINE:-wine64}
 exe=${1:?usage: record_region_check.sh RECORD_REGION_EXE BIN_DIR WORK_DIR}
 bin=${2:?usage: record_region_check.sh RECORD_REGION_EXE BIN_DIR WORK_DIR}
 work=${3:?usage: record_region_check.sh RECORD_REGION_EXE BIN_DIR WORK_DIR}/record-region
@@ -20,14 +22,14 @@ ffmpeg -v error -f lavfi -i "color=c=0xFF00FF:s=64x48,format=bgr24" -frames:v 1 
 avi="$work/record-region.avi"
 
 dll="$bin/LumarenScreenCapture.dll"
-wine regsvr32 /s "$dll" || fail "regsvr32 returned $?"
+"$wine" regsvr32 /s "$dll" || fail "regsvr32 returned $?"
 . "$(dirname "$0")/../../scripts/helper-window.sh"
 start_helper_window "$bin" "Lumaren Example Check" LumarenExampleCheck 100 100 640 480 quadrants
-wine "$exe" "$(winepath -w "$avi")" 100 100 640 480 "$(winepath -w "$overlay")" 1
+"$wine" "$exe" "$(winepath -w "$avi")" 100 100 640 480 "$(winepath -w "$overlay")" 1
 status=$?
 kill "$helper" 2>/dev/null
 wait "$helper" 2>/dev/null
-wine regsvr32 /u /s "$dll" || fail "unregistering returned $?"
+"$wine" regsvr32 /u /s "$dll" || fail "unregistering returned $?"
 [ $status -eq 0 ] || fail "record_region exited with $status"
 [ -s "$avi" ] || { fail "no AVI file"; exit 1; }
 

@@ -7,6 +7,8 @@
 # ffmpeg comes from npm into the build tree, as for the peer benchmark; when
 # npm cannot install it the check is skipped (exit 77) with the reason.
 set -u
+# The Wine loader of the programs under test.
+wine=${LUMAREN_WINE:-wine64}
 bin=${1:?usage: ffmpeg_dshow_check.sh BIN_DIR BUILD_DIR WORK_DIR}
 build=${2:?usage: ffmpeg_dshow_check.sh BIN_DIR BUILD_DIR WORK_DIR}
 work=${3:?usage: ffmpeg_dshow_check.sh BIN_DIR BUILD_DIR WORK_DIR}
@@ -30,11 +32,11 @@ fi
 
 . "$(dirname "$0")/../../scripts/helper-window.sh"
 # The camera entry that programs listing cameras find, for this run only.
-wine regsvr32 /s /i:camera "$bin/LumarenScreenCapture.dll" || { echo "FAIL: regsvr32 /i:camera"; exit 1; }
+"$wine" regsvr32 /s /i:camera "$bin/LumarenScreenCapture.dll" || { echo "FAIL: regsvr32 /i:camera"; exit 1; }
 cleanup() {
   kill "$helper" 2>/dev/null
   wait "$helper" 2>/dev/null
-  wine regsvr32 /s /u /i:camera "$bin/LumarenScreenCapture.dll"
+  "$wine" regsvr32 /s /u /i:camera "$bin/LumarenScreenCapture.dll"
   rm -f "$work/ffmpeg-720p30.nut"
 }
 trap cleanup EXIT
@@ -43,7 +45,7 @@ trap cleanup EXIT
 start_helper_window "$bin" "Lumaren ffmpeg Check" LumarenFfmpegCheck 0 0 1920 1080 quadrants
 
 # --- The options a user is shown ---
-options=$(timeout 60 wine "$ffmpeg" -hide_banner -f dshow -list_options true -i "$camera" 2>&1 | tr -d '\r')
+options=$(timeout 60 "$wine" "$ffmpeg" -hide_banner -f dshow -list_options true -i "$camera" 2>&1 | tr -d '\r')
 printf '%s\n' "$options" | grep -m 3 'pixel_format='
 range="min s=1x1 fps=0.2 max s=16384x16384 fps=120"
 for format in bgr24 rgb555le rgb8 bgr0; do
@@ -65,7 +67,7 @@ done
 # Frames as they came (no duplicates or drops to a constant rate), so that
 # the count tells the rate; a buffer that holds a second of frames.
 record() {  # SIZE RATE PIXEL_FORMAT SECONDS OUTPUT
-  timeout 60 wine "$ffmpeg" -hide_banner -nostats -loglevel error -f dshow -video_size "$1" -framerate "$2" \
+  timeout 60 "$wine" "$ffmpeg" -hide_banner -nostats -loglevel error -f dshow -video_size "$1" -framerate "$2" \
     -pixel_format "$3" -rtbufsize 600M -i "$camera" -t "$4" -vsync passthrough -c:v rawvideo -f nut "$5"
 }
 check_probe() {  # PROBE WIDTH HEIGHT PIXEL_FORMAT FRAMES_ASKED NAME RATE

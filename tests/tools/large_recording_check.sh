@@ -4,6 +4,8 @@
 # until the file passes 4.35 GB, then Ctrl-C. ffprobe must read the OpenDML
 # file whole: every frame lumaren-record says it wrote. The file is deleted.
 set -u
+# The Wine loader of the programs under test.
+wine=${LUMAREN_WINE:-wine64}
 bin=${1:?usage: large_recording_check.sh BIN_DIR WORK_DIR}
 work=${2:?usage: large_recording_check.sh BIN_DIR WORK_DIR}
 mkdir -p "$work"
@@ -15,7 +17,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 target=4350000000
 
-wine "$bin/lumaren-record.exe" --mode region --region 0,0,8192,4096 --size 8192x4096 --bits 32 --fps 60 \
+"$wine" "$bin/lumaren-record.exe" --mode region --region 0,0,8192,4096 --size 8192x4096 --bits 32 --fps 60 \
   --seconds 0 --writer own --no-cursor --output "$avi" >"$log" 2>&1 &
 recorder=$!
 start=$SECONDS

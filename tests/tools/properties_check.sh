@@ -2,6 +2,8 @@
 # lumaren-properties, the settings program: the registered filter's pages in
 # its own sheet, clicked through and pictured page by page.
 set -u
+# The Wine loader of the programs under test.
+wine=${LUMAREN_WINE:-wine64}
 bin=${1:?usage: properties_check.sh BIN_DIR WORK_DIR}
 work=${2:?usage: properties_check.sh BIN_DIR WORK_DIR}/pages
 rm -rf "$work"
@@ -9,8 +11,8 @@ mkdir -p "$work"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-wine regsvr32 /s "$bin/LumarenScreenCapture.dll" || fail "regsvr32 returned $?"
-log=$(wine "$bin/lumaren-properties.exe" --save-pages "$(winepath -w "$work")" 2>&1)
+"$wine" regsvr32 /s "$bin/LumarenScreenCapture.dll" || fail "regsvr32 returned $?"
+log=$("$wine" "$bin/lumaren-properties.exe" --save-pages "$(winepath -w "$work")" 2>&1)
 status=$?
 echo "$log"
 [ $status -eq 0 ] || fail "lumaren-properties exited with $status"
@@ -28,7 +30,7 @@ read -r first rest <<<"$sizes"
 for size in $rest; do [ "$size" = "$first" ] || fail "pictures differ in size: $sizes"; done
 width=${first%,*}
 [ -n "$width" ] && [ "$width" -ge 300 ] || fail "the frame is only '$first' pixels"
-wine regsvr32 /u /s "$bin/LumarenScreenCapture.dll"
+"$wine" regsvr32 /u /s "$bin/LumarenScreenCapture.dll"
 
 [ $failures -eq 0 ] && echo "settings sheet: three pages shown and pictured at $first"
 exit $failures

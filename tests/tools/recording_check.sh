@@ -3,6 +3,8 @@
 # colours is put on the test display, lumaren-record records it, and
 # ffprobe and ffmpeg check the AVI file's size, frame count and pixels.
 set -u
+# The Wine loader of the programs under test.
+wine=${LUMAREN_WINE:-wine64}
 bin=${1:?usage: recording_check.sh BIN_DIR WORK_DIR}
 work=${2:?usage: recording_check.sh BIN_DIR WORK_DIR}
 mkdir -p "$work"
@@ -15,23 +17,23 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 . "$(dirname "$0")/../../scripts/helper-window.sh"
 start_helper_window "$bin" "Lumaren Recording Check" LumarenRecordingCheck 100 100 640 480 quadrants
-wine "$bin/lumaren-record.exe" --mode region --region 100,100,640,480 --size 640x480 --fps 25 \
+"$wine" "$bin/lumaren-record.exe" --mode region --region 100,100,640,480 --size 640x480 --fps 25 \
   --seconds 2 --no-cursor --screenshot "$shot" --output "$avi" >"$log" 2>&1
 status=$?
 # Ctrl-C (Wine turns SIGINT into CTRL_C_EVENT) ends a recording with no end
 # of its own; the file is finished all the same.
 avic="$work/recording-check-ctrl-c.avi"
 rm -f "$avic"
-timeout --preserve-status -s INT 3 wine "$bin/lumaren-record.exe" --mode region --region 100,100,640,480 \
+timeout --preserve-status -s INT 3 "$wine" "$bin/lumaren-record.exe" --mode region --region 100,100,640,480 \
   --size 640x480 --fps 25 --seconds 0 --output "$avic" >"$log.ctrl-c" 2>&1
 statusc=$?
 # The same window at 32 bits, and a run that only counts the frames.
 avi32="$work/recording-check-32.avi"
 rm -f "$avi32"
-wine "$bin/lumaren-record.exe" --mode region --region 100,100,640,480 --size 640x480 --fps 25 \
+"$wine" "$bin/lumaren-record.exe" --mode region --region 100,100,640,480 --size 640x480 --fps 25 \
   --duration 1 --no-cursor --bits 32 --writer own --output "$avi32" >"$log.32" 2>&1
 status32=$?
-counted=$(wine "$bin/lumaren-record.exe" --mode region --region 100,100,640,480 --size 640x480 --fps 25 \
+counted=$("$wine" "$bin/lumaren-record.exe" --mode region --region 100,100,640,480 --size 640x480 --fps 25 \
   --duration 1 --writer none --output "$work/recording-check-none.avi" 2>&1 | tr '\r' '\n')
 kill "$helper" 2>/dev/null
 wait "$helper" 2>/dev/null
@@ -42,7 +44,7 @@ cat "$log"
 # lumaren-record writes the file itself: a fallback that goes unsaid unless
 # the platform's writer is asked for, and then in one line.
 grep -qi "AVI Mux" "$log" && fail "the fallback from the platform's writer was reported: $(grep -i "AVI Mux" "$log")"
-platform=$(wine "$bin/lumaren-record.exe" --mode region --region 100,100,64,48 --size 64x48 --seconds 1 \
+platform=$("$wine" "$bin/lumaren-record.exe" --mode region --region 100,100,64,48 --size 64x48 --seconds 1 \
   --writer platform --output "$work/recording-check-platform.avi" 2>&1 >/dev/null | tr -d '\r')
 if [ -n "$platform" ]; then
   [ "$(printf '%s\n' "$platform" | wc -l)" -eq 1 ] || fail "the platform writer's failure took more than a line: $platform"
@@ -108,21 +110,21 @@ probec=$(ffprobe -v error -select_streams v:0 -count_frames -show_entries stream
   fail "after Ctrl-C: said '$said' frames; header and file hold '$probec'"
 
 # What the user is told: a window that is not there, and words for numbers.
-nowindow=$(wine "$bin/lumaren-record.exe" --mode window --window "Lumaren No Such Window" \
+nowindow=$("$wine" "$bin/lumaren-record.exe" --mode window --window "Lumaren No Such Window" \
   --output "$work/recording-check-nowindow.avi" 2>&1)
 [ $? -eq 1 ] || fail "a missing window did not fail"
 grep -q 'no window whose title contains "Lumaren No Such Window" was found' <<<"$nowindow" ||
   fail "a missing window gave: $nowindow"
 [ ! -s "$work/recording-check-nowindow.avi" ] || fail "a missing window left a file"
-refused=$(wine "$bin/lumaren-record.exe" --size 70000x70000 --seconds 1 --output "$work/recording-check-huge.avi" 2>&1)
+refused=$("$wine" "$bin/lumaren-record.exe" --size 70000x70000 --seconds 1 --output "$work/recording-check-huge.avi" 2>&1)
 [ $? -eq 1 ] || fail "a size the filter refuses did not fail"
 grep -q "the filter refused the settings: Output height '70000' is invalid" <<<"$refused" ||
   fail "the filter's reason is not given: $refused"
 grep -q "0x80070057" <<<"$refused" || fail "the code is not given: $refused"
-unwritable=$(wine "$bin/lumaren-record.exe" --seconds 1 --writer own --output 'Z:\no\such\folder\x.avi' 2>&1)
+unwritable=$("$wine" "$bin/lumaren-record.exe" --seconds 1 --writer own --output 'Z:\no\such\folder\x.avi' 2>&1)
 [ $? -eq 1 ] || fail "an unwritable file did not fail"
 grep -q 'x.avi could not be created (.*0x80070003)' <<<"$unwritable" || fail "an unwritable file gave: $unwritable"
-badfps=$(wine "$bin/lumaren-record.exe" --fps 60abc 2>&1)
+badfps=$("$wine" "$bin/lumaren-record.exe" --fps 60abc 2>&1)
 [ $? -eq 2 ] || fail "--fps 60abc did not exit with 2"
 grep -q "'60abc' is no frame rate" <<<"$badfps" || fail "--fps 60abc gave: $badfps"
 

@@ -313,20 +313,18 @@ protected:
         ASSERT_TRUE(found) << "the colour dialog opened";
         EXPECT_EQ(FindColourDialog(pageThread), nullptr) << "and closed";
     }
+    static BOOL CALLBACK IsColourDialog(HWND window, LPARAM found) {
+        wchar_t name[32] = {};
+        GetClassNameW(window, name, 32);
+        if (std::wstring(name) == L"#32770" && IsWindowVisible(window) && GetDlgItem(window, COLOR_RED)) {
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
     static HWND FindColourDialog(DWORD thread) {
         HWND result = nullptr;
-        EnumThreadWindows(
-            thread,
-            [](HWND window, LPARAM found) -> BOOL {
-                wchar_t name[32] = {};
-                GetClassNameW(window, name, 32);
-                if (std::wstring(name) == L"#32770" && IsWindowVisible(window) && GetDlgItem(window, COLOR_RED)) {
-                    *reinterpret_cast<HWND*>(found) = window;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&result));
+        EnumThreadWindows(thread, IsColourDialog, reinterpret_cast<LPARAM>(&result));
         return result;
     }
     static void Command(HWND dialog, int id) {
