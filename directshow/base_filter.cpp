@@ -10,9 +10,7 @@ namespace dshow {
 CBaseFilter::CBaseFilter(IUnknown* outer, CCritSec* lock, REFCLSID clsid) noexcept
     : CUnknown(outer), lock_(lock), clsid_(clsid) {}
 
-CBaseFilter::~CBaseFilter() {
-    if (clock_) clock_->Release();
-}
+CBaseFilter::~CBaseFilter() = default;
 
 HRESULT STDMETHODCALLTYPE CBaseFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
@@ -88,22 +86,24 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::GetState(DWORD, FILTER_STATE* state) {
 
 HRESULT STDMETHODCALLTYPE CBaseFilter::SetSyncSource(IReferenceClock* clock) {
     CAutoLock lock(lock_);
-    if (clock) clock->AddRef();
-    if (clock_) clock_->Release();
     clock_ = clock;
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CBaseFilter::GetSyncSource(IReferenceClock** clock) {
     if (!clock) return E_POINTER;
-    *clock = SyncSource();
+    *clock = SyncSource().Detach();
     return S_OK;
 }
 
-IReferenceClock* CBaseFilter::SyncSource() const {
+Microsoft::WRL::ComPtr<IReferenceClock> CBaseFilter::SyncSource() const {
     CAutoLock lock(lock_);
-    if (clock_) clock_->AddRef();
     return clock_;
+}
+
+Microsoft::WRL::ComPtr<IFilterGraph> CBaseFilter::Graph() const {
+    CAutoLock lock(lock_);
+    return graph_;
 }
 
 HRESULT STDMETHODCALLTYPE CBaseFilter::EnumPins(IEnumPins** pins) {

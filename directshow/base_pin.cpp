@@ -12,9 +12,7 @@ CBasePin::CBasePin(CBaseFilter* filter, CCritSec* lock, HRESULT*, const wchar_t*
     : CUnknown(nullptr), filter_(filter), lock_(lock), name_(name ? name : L""),
       direction_(direction) {}
 
-CBasePin::~CBasePin() {
-    if (connected_) connected_->Release();
-}
+CBasePin::~CBasePin() = default;
 
 HRESULT STDMETHODCALLTYPE CBasePin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
@@ -86,7 +84,6 @@ HRESULT CBasePin::AttemptConnection(IPin* receivePin, const CMediaType* type) {
     hr = CheckMediaType(type);
     if (hr == S_OK) {
         connected_ = receivePin;
-        connected_->AddRef();
         hr = SetMediaType(type);
         if (SUCCEEDED(hr)) {
             hr = receivePin->ReceiveConnection(static_cast<IPin*>(this), type);
@@ -104,12 +101,7 @@ HRESULT CBasePin::AttemptConnection(IPin* receivePin, const CMediaType* type) {
     return hr;
 }
 
-void CBasePin::DropConnection() noexcept {
-    if (connected_) {
-        connected_->Release();
-        connected_ = nullptr;
-    }
-}
+void CBasePin::DropConnection() noexcept { connected_.Reset(); }
 
 HRESULT STDMETHODCALLTYPE CBasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) {
     if (!connector || !type) return E_POINTER;
@@ -132,7 +124,6 @@ HRESULT STDMETHODCALLTYPE CBasePin::ReceiveConnection(IPin* connector, const AM_
         return (SUCCEEDED(hr) || hr == E_FAIL || hr == E_INVALIDARG) ? VFW_E_TYPE_NOT_ACCEPTED : hr;
     }
     connected_ = connector;
-    connected_->AddRef();
     hr = SetMediaType(&offered);
     if (SUCCEEDED(hr)) hr = CompleteConnect(connector);
     if (FAILED(hr)) {
@@ -155,10 +146,11 @@ HRESULT STDMETHODCALLTYPE CBasePin::Disconnect() {
 HRESULT STDMETHODCALLTYPE CBasePin::ConnectedTo(IPin** pin) {
     if (!pin) return E_POINTER;
     CAutoLock lock(lock_);
-    *pin = connected_;
-    if (!connected_) return VFW_E_NOT_CONNECTED;
-    connected_->AddRef();
-    return S_OK;
+    if (!connected_) {
+        *pin = nullptr;
+        return VFW_E_NOT_CONNECTED;
+    }
+    return connected_.CopyTo(pin);
 }
 
 HRESULT STDMETHODCALLTYPE CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* type) {

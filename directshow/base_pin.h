@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <string>
+#include <wrl/client.h>
 
 #include "directshow/locks.h"
 #include "directshow/media_type.h"
@@ -64,7 +65,7 @@ public:
 
     bool IsConnected() const noexcept { return connected_ != nullptr; }
     // The connected pin, without a reference added.
-    IPin* GetConnected() const noexcept { return connected_; }
+    IPin* GetConnected() const noexcept { return connected_.Get(); }
     const std::wstring& Name() const noexcept { return name_; }
     CBaseFilter* Filter() const noexcept { return filter_; }
     const CMediaType& CurrentMediaType() const noexcept { return mt_; }
@@ -81,7 +82,7 @@ protected:
     CCritSec* const lock_;
     const std::wstring name_;
     const PIN_DIRECTION direction_;
-    IPin* connected_ = nullptr;
+    Microsoft::WRL::ComPtr<IPin> connected_;  // guarded by lock_
     CMediaType mt_;
     // Dynamic pins accept Connect and Disconnect while the filter runs.
     bool canReconnectWhenActive_ = false;

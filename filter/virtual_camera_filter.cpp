@@ -95,13 +95,6 @@ HRESULT STDMETHODCALLTYPE CVirtualCameraFilter::GetPages(CAUUID* pages) {
     return S_OK;
 }
 
-IFilterGraph* CVirtualCameraFilter::GetFilterGraph() const {
-    dshow::CAutoLock lock(StateLock());
-    IFilterGraph* graph = Graph();
-    if (graph) graph->AddRef();
-    return graph;
-}
-
 FilterSettings CVirtualCameraFilter::Settings() {
     dshow::CAutoLock lock(&settingsLock_);
     return settings_;

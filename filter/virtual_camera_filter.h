@@ -170,8 +170,6 @@ public:
     // everything as it was, when the connected filter refuses it.
     HRESULT ChooseStreamFormat(const HostFormat* format);
 
-    // The graph the filter has joined, with a reference added; null outside one.
-    IFilterGraph* GetFilterGraph() const;
     CVirtualCameraPin* Pin() const noexcept { return pin_.get(); }
     // A copy of the settings, for diagnostics and tests.
     FilterSettings Settings();

@@ -17,13 +17,10 @@ HRESULT CVirtualCameraPin::OnThreadCreate() {
 }
 
 HRESULT CVirtualCameraPin::SetUpPacing() {
-    // The graph's clock of the moment. SyncSource hands it over with a
-    // reference of its own, which goes back once the pointer holds one.
-    // (Asking the graph itself from this thread could wait on a graph that
-    // waits for this thread.)
-    if (IReferenceClock* graphClock = filter_->SyncSource()) {
-        clock_ = graphClock;
-        graphClock->Release();
+    // The graph's clock of the moment. (Asking the graph itself from this
+    // thread could wait on a graph that waits for this thread.)
+    clock_ = filter_->SyncSource();
+    if (clock_) {
         graphClock_ = true;
     } else {
         clock_.Reset();
@@ -200,39 +197,42 @@ HRESULT CVirtualCameraPin::DoBufferProcessingLoop() {
             discontinuity = true;
         }
 
-        IMediaSample* sample = nullptr;
-        hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
-        if (FAILED(hr) || !sample) {
+        // The sample goes back to its allocator before anything else.
+        bool filling = false;
+        HRESULT delivered = S_OK;
+        {
+            ComPtr<IMediaSample> sample;
+            filling = SUCCEEDED(GetDeliveryBuffer(sample.GetAddressOf(), nullptr, nullptr, 0)) && sample;
+            if (filling) {
+                if (discontinuity) {
+                    sample->SetDiscontinuity(TRUE);
+                    discontinuity = false;
+                }
+                hr = FillBuffer(sample.Get());
+                if (hr == S_OK) {
+                    {
+                        dshow::CAutoLock lock(lock_);
+                        screenshots_.CheckScreenshotTrigger(sample.Get(), applied_.screenshots, deliveredFormat_);
+                    }
+                    CopyPreview();
+                    delivered = Deliver(sample.Get());
+                }
+            }
+        }
+        if (!filling) {
             Sleep(1);
-            if (sample) sample->Release();
             StopUsingOutputPin();
             continue;
         }
-        if (discontinuity) {
-            sample->SetDiscontinuity(TRUE);
-            discontinuity = false;
-        }
-        hr = FillBuffer(sample);
         if (hr == S_FALSE) {
-            sample->Release();
             DeliverEndOfStream();
             EndPacing();
             StopUsingOutputPin();
             return S_OK;
         }
-        if (hr != S_OK) {
-            sample->Release();
-            return EndWithError(hr, true);
-        }
-        {
-            dshow::CAutoLock lock(lock_);
-            screenshots_.CheckScreenshotTrigger(sample, applied_.screenshots, deliveredFormat_);
-        }
-        CopyPreview();
-        hr = Deliver(sample);
-        sample->Release();
+        if (hr != S_OK) return EndWithError(hr, true);
         ++deliveredFrameCount_;
-        if (hr != S_OK) {
+        if (delivered != S_OK) {
             EndPacing();
             StopUsingOutputPin();
             return S_OK;

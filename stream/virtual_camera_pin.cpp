@@ -180,14 +180,7 @@ HRESULT CVirtualCameraPin::ConnectAgain(IPin* peer, const AM_MEDIA_TYPE* type) {
     }
     // The graph's own calls, which return when the pins are connected (its
     // Reconnect may do the work later, on a thread of its own).
-    // GetFilterGraph hands the graph over with a reference of its own, which
-    // goes back once the pointer holds one (ComPtr::Attach differs between
-    // SDKs in whether it adds one).
-    ComPtr<IFilterGraph> graph;
-    if (IFilterGraph* held = filter_->GetFilterGraph()) {
-        graph = held;
-        held->Release();
-    }
+    const ComPtr<IFilterGraph> graph = filter_->Graph();
     IPin* self = static_cast<IPin*>(this);
     HRESULT hr;
     if (graph) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "directshow/win32_handles.h"
 #include "tests/stream/stream_fixture.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/graph_helpers.h"
@@ -107,7 +108,8 @@ TEST_F(FaultSoak, ADownstreamFilterThatRefusesEveryTenthSample) {
     ComPtr<IBaseFilter> rendererFilter;
     CRefusingRenderer* renderer = CRefusingRenderer::Create(10);
     ASSERT_NE(renderer, nullptr);
-    rendererFilter.Attach(static_cast<IBaseFilter*>(renderer));
+    // Create hands over the filter's first reference.
+    rendererFilter = dshow::AdoptReference(static_cast<IBaseFilter*>(renderer));
     ComPtr<IMediaControl> control;
     ASSERT_EQ(graph.As(&control), S_OK);
     ASSERT_EQ(graph->AddFilter(f.filter.Get(), L"Source"), S_OK);
