@@ -5,7 +5,7 @@
 #include <new>
 
 #include "directshow/unknown.h"
-#include "stream/output_format.h"
+#include "pixels/frame_layout.h"
 
 namespace lumaren {
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "directshow/base_filter.h"
+#include "directshow/win32_handles.h"
 
 namespace dshow {
 
@@ -59,16 +60,16 @@ HRESULT CBasePin::TryMediaTypes(IPin* receivePin, const CMediaType* partial,
     types->Reset();
     HRESULT lastError = VFW_E_NO_ACCEPTABLE_TYPES;
     for (;;) {
-        AM_MEDIA_TYPE* candidate = nullptr;
+        UniqueMediaType candidate;
         ULONG fetched = 0;
-        if (types->Next(1, &candidate, &fetched) != S_OK || fetched != 1 || !candidate) break;
+        if (types->Next(1, candidate.put(), &fetched) != S_OK || fetched != 1 || !candidate) break;
         HRESULT hr = VFW_E_NO_ACCEPTABLE_TYPES;
-        if (!partial || MatchesPartial(*candidate, *partial)) {
+        if (!partial || MatchesPartial(*candidate.get(), *partial)) {
             CMediaType type;
-            hr = type.Set(*candidate);
+            hr = type.Set(*candidate.get());
             if (SUCCEEDED(hr)) hr = AttemptConnection(receivePin, &type);
         }
-        DeleteMediaType(candidate);
+        candidate.reset();
         if (SUCCEEDED(hr)) return S_OK;
         if (hr != VFW_E_NO_ACCEPTABLE_TYPES) lastError = hr;
     }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "stream/frame_rate.h"
+
 namespace lumaren {
 
 enum CaptureAreaSource : int32_t {
@@ -46,9 +48,6 @@ inline constexpr wchar_t kPointerErrorText[] =
 inline constexpr wchar_t kVersionText[] = L"2.40.879.0";
 inline constexpr wchar_t kFilterName[] = L"Lumaren Screen Capturing Filter";
 inline constexpr wchar_t kDefaultRegistryKeyPath[] = L"Software\\Lumaren\\Screen Capturing Filter\\";
-
-// 23.976 in single precision (bit pattern 0x41BFCED9).
-inline constexpr float kDefaultFps = 23.976f;
 
 // Blanked areas are black until a host picks another colour.
 inline constexpr COLORREF kDefaultMaskColor = RGB(0, 0, 0);

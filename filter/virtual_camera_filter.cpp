@@ -8,7 +8,7 @@
 #include "display/dpi_scope.h"
 #include "filter/control_pattern.h"
 #include "stream/virtual_camera_pin.h"
-#include "ui/window_finder.h"
+#include "display/window_finder.h"
 
 namespace lumaren {
 
@@ -32,7 +32,7 @@ CVirtualCameraFilter::CVirtualCameraFilter(IUnknown* outer, HRESULT* result)
         if (result) *result = hr;
         return;
     }
-    pin_.reset(new (std::nothrow) CVirtualCameraPin(result, this));
+    pin_.reset(new (std::nothrow) CVirtualCameraPin(result, this, this));
     if (!pin_ && result) *result = E_OUTOFMEMORY;
 
     location_ = RegistryLocation{};

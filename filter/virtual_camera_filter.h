@@ -18,13 +18,14 @@
 #include "filter/filter_settings.h"
 #include "filter/format_choice.h"
 #include "filter/settings_store.h"
+#include "stream/pin_owner.h"
 
 namespace lumaren {
 
 class CVirtualCameraPin;
-struct HostFormat;
 
 class CVirtualCameraFilter final : public dshow::CDynamicSource,
+                                   public PinOwner,
                                    public ISpecifyPropertyPages,
                                    public ICaptureAreaProperties,
                                    public IVideoProperties,
@@ -168,17 +169,15 @@ public:
     // and rate as the setters would set them, stored nowhere else, and a
     // connected pin is connected again in it; VFW_E_INVALIDMEDIATYPE, with
     // everything as it was, when the connected filter refuses it.
-    HRESULT ChooseStreamFormat(const HostFormat* format);
+    HRESULT ChooseStreamFormat(const HostFormat* format) override;
 
     CVirtualCameraPin* Pin() const noexcept { return pin_.get(); }
     // A copy of the settings, for diagnostics and tests.
     FilterSettings Settings();
     RegistryLocation Location();
 
-    // Applies the settings again when the display layout is no longer the
-    // one they were applied with. Called by the stream thread between
-    // frames: it waits for no lock and searches no window.
-    void FollowDisplayLayout();
+    // The settings applied again for a new display layout (see PinOwner).
+    void FollowDisplayLayout() override;
 
 private:
     void UpdateCaptureGeometry();

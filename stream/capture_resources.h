@@ -13,8 +13,8 @@
 #include "decorations/screenshots.h"
 #include "directshow/win32_handles.h"
 #include "filter/capture_geometry.h"
-#include "stream/frame_conversion.h"
-#include "stream/frame_layout.h"
+#include "pixels/frame_conversion.h"
+#include "pixels/frame_layout.h"
 
 namespace lumaren {
 

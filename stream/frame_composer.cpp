@@ -7,8 +7,7 @@
 
 #include "decorations/overlay_list.h"
 #include "display/dpi_scope.h"
-#include "filter/virtual_camera_filter.h"
-#include "stream/frame_conversion.h"
+#include "pixels/frame_conversion.h"
 #include "stream/frame_geometry.h"
 
 namespace lumaren {

@@ -2,7 +2,6 @@
 // samples, reconnecting after a format change, and the side jobs of the loop.
 #include "stream/virtual_camera_pin.h"
 
-#include "filter/virtual_camera_filter.h"
 #include "stream/frame_geometry.h"
 
 using Microsoft::WRL::ComPtr;
@@ -19,7 +18,7 @@ HRESULT CVirtualCameraPin::OnThreadCreate() {
 HRESULT CVirtualCameraPin::SetUpPacing() {
     // The graph's clock of the moment. (Asking the graph itself from this
     // thread could wait on a graph that waits for this thread.)
-    clock_ = filter_->SyncSource();
+    clock_ = SourceFilter()->SyncSource();
     if (clock_) {
         graphClock_ = true;
     } else {
@@ -53,7 +52,7 @@ HRESULT CVirtualCameraPin::StartRunningPace() {
     // with each run); with a clock of the pin's own it goes on from the last
     // frame, standing still while paused.
     if (graphClock_)
-        streamBaseTime_ = filter_->StartTime();
+        streamBaseTime_ = SourceFilter()->StartTime();
     else
         streamBaseTime_ = stampedInLoop_ ? now - (frameStartTime_ + period) : now;
 
@@ -101,7 +100,7 @@ void CVirtualCameraPin::EndPacing() {
 HRESULT CVirtualCameraPin::EndWithError(HRESULT result, bool usingPin) {
     MarkRunTimeError();
     DeliverEndOfStream();
-    filter_->NotifyEvent(EC_ERRORABORT, result, 0);
+    SourceFilter()->NotifyEvent(EC_ERRORABORT, result, 0);
     EndPacing();
     if (usingPin) StopUsingOutputPin();
     return result;
@@ -124,7 +123,7 @@ void CVirtualCameraPin::WatchDisplayLayout() {
     const ULONGLONG now = GetTickCount64();
     if (now < nextLayoutCheck_) return;
     nextLayoutCheck_ = now + 500;
-    filter_->FollowDisplayLayout();
+    owner_->FollowDisplayLayout();
 }
 
 HRESULT CVirtualCameraPin::DoBufferProcessingLoop() {
@@ -163,7 +162,7 @@ HRESULT CVirtualCameraPin::DoBufferProcessingLoop() {
             }
         }
         FILTER_STATE state = State_Stopped;
-        filter_->GetState(0, &state);
+        SourceFilter()->GetState(0, &state);
         if (state == State_Paused) {
             Sleep(1);
             continue;

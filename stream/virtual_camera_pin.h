@@ -19,11 +19,10 @@
 #include "directshow/dynamic_source.h"
 #include "filter/capture_geometry.h"
 #include "stream/capture_resources.h"
+#include "stream/pin_owner.h"
 #include "stream/stream_caps.h"
 
 namespace lumaren {
-
-class CVirtualCameraFilter;
 
 // Stream time from the performance counter, for a stream without a clock.
 REFERENCE_TIME MonotonicTime();
@@ -33,8 +32,8 @@ class CVirtualCameraPin final : public dshow::CDynamicSourceStream,
                                 public IKsPropertySet {
 public:
     // Reading the display layout may run out of memory: the filter's
-    // creation fails then.
-    CVirtualCameraPin(HRESULT* result, CVirtualCameraFilter* filter);
+    // creation fails then. owner: the filter, which outlives the pin.
+    CVirtualCameraPin(HRESULT* result, dshow::CDynamicSource* filter, PinOwner* owner);
     ~CVirtualCameraPin() override;
 
     DSHOW_DECLARE_IUNKNOWN
@@ -130,7 +129,7 @@ private:
     void EndPacing();
     HRESULT EndWithError(HRESULT result, bool usingPin);
 
-    CVirtualCameraFilter* const filter_;
+    PinOwner* const owner_;  // weak: the filter owns the pin
     // The type the settings ask for; mt_ is the connected one while connected.
     dshow::CMediaType proposedType_;
     dshow::CCritSec pinLock_;

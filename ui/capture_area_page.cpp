@@ -10,7 +10,7 @@
 #include "ui/capture_mode.h"
 #include "ui/dialog_controls.h"
 #include "ui/region_selector.h"
-#include "ui/window_finder.h"
+#include "display/window_finder.h"
 
 namespace lumaren {
 

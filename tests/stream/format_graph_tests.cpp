@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "decorations/temp_folder.h"
-#include "stream/frame_layout.h"
+#include "pixels/frame_layout.h"
 #include "tests/stream/stream_fixture.h"
 
 namespace {
