@@ -64,6 +64,8 @@ struct CaptureGeometry {
     OverlayList* Overlays = nullptr;
     // The monitors and the virtual screen when the record was made.
     DisplayLayout Layout;
+
+    ScreenArea CaptureArea() const noexcept { return {CaptureLeft, CaptureTop, CaptureWidth, CaptureHeight}; }
 };
 
 struct PreviewSize {

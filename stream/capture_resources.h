@@ -18,42 +18,25 @@
 
 namespace lumaren {
 
-class OverlayList;
-
+// What the pin applied: the last geometry whole, and the few values the pin
+// derives from it.
 struct AppliedSettings {
-    ScreenArea capture{0, 0, 640, 480};
-    int32_t frameWindowWidth = 640;
-    int32_t frameWindowHeight = 480;
-    ScreenArea crop{0, 0, 640, 480};
-    bool cropOn = false;
+    CaptureGeometry geometry;
+    // The output size asked for, while frames of that size can be delivered.
     int32_t outputWidth = 640;
     int32_t outputHeight = 480;
     // The size frames are made at: the connected format's while connected
     // (a new output size waits for the next connection), else the output size.
     int32_t frameWidth = 640;
     int32_t frameHeight = 480;
-    bool followMouse = false;
-    bool printWindowContents = false;
     bool scalingNeeded = false;
-    bool captureMouseCursor = false;
-    bool animateMouseButtons = false;
-    bool animateMouseClicks = false;
-    bool showMouseHotSpot = false;
-    bool keepAspectRatio = true;
-    bool captureTransparentControls = false;
-    int32_t mouseSpotRadius = 60;
-    float fps = kDefaultFps;
     REFERENCE_TIME frameDuration = 0;
-    int32_t frameWindowMode = 0;
-    int32_t frameWindowBorderWidth = 3;
-    COLORREF frameWindowColor = 0x000000FF;
+    // The hole of the frame window: the capture's size, then the size of
+    // the part of a window copied.
+    int32_t frameWindowWidth = 640;
+    int32_t frameWindowHeight = 480;
+    // The screenshot settings as the saver takes them.
     ScreenshotSettings screenshots;
-    HDC previewDC = nullptr;
-    int32_t previewInterval = 30;
-    RECT previewRect{0, 0, 0, 0};
-    int32_t previewWidth = 0;
-    int32_t previewHeight = 0;
-    OverlayList* overlays = nullptr;
 };
 
 // The window being captured, while the geometry names a live one. Its

@@ -108,11 +108,11 @@ HRESULT CVirtualCameraPin::EndWithError(HRESULT result, bool usingPin) {
 
 void CVirtualCameraPin::CopyPreview() {
     dshow::CAutoLock lock(lock_);
-    const AppliedSettings& a = applied_;
-    if (!a.previewDC || !IsPreviewFrame(deliveredFrameCount_, a.previewInterval)) return;
-    const POINT at = PreviewOrigin(a.previewRect, a.previewWidth, a.previewHeight);
+    const CaptureGeometry& g = applied_.geometry;
+    if (!g.PreviewDC || !IsPreviewFrame(deliveredFrameCount_, g.PreviewInterval)) return;
+    const POINT at = PreviewOrigin(g.PreviewRect, g.PreviewWidth, g.PreviewHeight);
     // The frame as composed at 32 bits, whatever format the sample has.
-    StretchBlt(a.previewDC, at.x, at.y, a.previewWidth, a.previewHeight, surfaces_.output.Dc(), 0, 0,
+    StretchBlt(g.PreviewDC, at.x, at.y, g.PreviewWidth, g.PreviewHeight, surfaces_.output.Dc(), 0, 0,
                surfaces_.output.Width(), surfaces_.output.Height(), SRCCOPY);
 }
 
@@ -130,10 +130,10 @@ HRESULT CVirtualCameraPin::DoBufferProcessingLoop() {
     ScreenshotSettings screenshotSettings;
     {
         dshow::CAutoLock lock(lock_);
-        if (applied_.frameWindowMode != 0 && !frameWindow_.HasRecord())
-            frameWindow_.CreateFrameWindow(applied_.frameWindowWidth, applied_.frameWindowHeight,
-                                           applied_.frameWindowMode, applied_.frameWindowBorderWidth,
-                                           applied_.frameWindowColor);
+        const CaptureGeometry& g = applied_.geometry;
+        if (g.FrameWindowMode != 0 && !frameWindow_.HasRecord())
+            frameWindow_.CreateFrameWindow(applied_.frameWindowWidth, applied_.frameWindowHeight, g.FrameWindowMode,
+                                           g.FrameWindowBorderWidth, g.FrameWindowColor);
         screenshotSettings = applied_.screenshots;
     }
     const bool frameWindowFlag = frameWindow_.HasRecord();

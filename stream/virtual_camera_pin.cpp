@@ -13,9 +13,9 @@ CVirtualCameraPin::CVirtualCameraPin(HRESULT* result, dshow::CDynamicSource* fil
     : CDynamicSourceStream(result, filter, L"Output"), owner_(owner) {
     // Until the filter applies its first geometry, which brings the layout.
     virtualScreen_ = RecentDisplayLayout().virtualScreen;
-    applied_.frameDuration = FrameDuration(applied_.fps);
+    applied_.frameDuration = FrameDuration(applied_.geometry.FPS);
     BuildCurrentMediaType(proposedType_, applied_.outputWidth, applied_.outputHeight,
-                          surfaces_.ScreenBitsPerPixel(), applied_.fps);
+                          surfaces_.ScreenBitsPerPixel(), applied_.geometry.FPS);
     mt_.Set(proposedType_);
 }
 

@@ -65,8 +65,8 @@ std::vector<std::wstring> StateOf(LocalFilter& f) {
     const lumaren::AppliedSettings& a = f.Pin().Applied();
     state.insert(state.end(), {
         L"pin output=" + number(a.outputWidth) + L"x" + number(a.outputHeight),
-        L"pin capture=" + number(a.capture.left) + L"," + number(a.capture.top) + L"," +
-            number(a.capture.width) + L"," + number(a.capture.height),
+        L"pin capture=" + number(a.geometry.CaptureLeft) + L"," + number(a.geometry.CaptureTop) + L"," +
+            number(a.geometry.CaptureWidth) + L"," + number(a.geometry.CaptureHeight),
         L"pin folder=" + a.screenshots.folder,
         L"pin masks=" + number(f.Pin().MaskRects().Rects().size()),
         L"pin window=" + number(reinterpret_cast<uintptr_t>(f.Pin().Captured().handle)),

@@ -620,7 +620,7 @@ TEST_F(BadInput, PreviewRectanglesAndIntervals) {
         EXPECT_EQ(s.PreviewRect.top, c.stored.top);
         EXPECT_EQ(s.PreviewRect.right, c.stored.right);
         EXPECT_EQ(s.PreviewRect.bottom, c.stored.bottom);
-        EXPECT_EQ(f.Pin().Applied().previewDC, c.dc);
+        EXPECT_EQ(f.Pin().Applied().geometry.PreviewDC, c.dc);
     }
     f.video->SetPreview(nullptr, 0, 0, 0, 0, 0);
     ReleaseDC(nullptr, screen);

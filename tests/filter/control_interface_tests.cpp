@@ -301,11 +301,11 @@ TEST_F(ControlInterfaces, WindowLookupHandleThenTitleThenClass) {
 TEST_F(ControlInterfaces, PreviewCanBeSwitchedOff) {
     HDC screen = GetDC(nullptr);
     ASSERT_EQ(f.video->SetPreview(screen, 10, 10, 320, 240, 30), S_OK);
-    EXPECT_EQ(f.Pin().Applied().previewDC, screen);
-    EXPECT_EQ(f.Pin().Applied().previewWidth, 320);
-    EXPECT_EQ(f.Pin().Applied().previewHeight, 240);
+    EXPECT_EQ(f.Pin().Applied().geometry.PreviewDC, screen);
+    EXPECT_EQ(f.Pin().Applied().geometry.PreviewWidth, 320);
+    EXPECT_EQ(f.Pin().Applied().geometry.PreviewHeight, 240);
     ASSERT_EQ(f.video->SetPreview(nullptr, 0, 0, 0, 0, 0), S_OK) << "no interval is needed to switch it off";
-    EXPECT_EQ(f.Pin().Applied().previewDC, nullptr);
+    EXPECT_EQ(f.Pin().Applied().geometry.PreviewDC, nullptr);
     ReleaseDC(nullptr, screen);
 }
 

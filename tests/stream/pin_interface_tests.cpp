@@ -221,7 +221,7 @@ TEST_F(PinInterfaces, SetFormatNullRestoresWhatTheHostReplaced) {
     f.video->GetFPS(&fps);
     EXPECT_EQ(match, VARIANT_TRUE) << "the filter's own choice from before the first format";
     EXPECT_EQ(fps, 15.0f);
-    EXPECT_EQ(f.Pin().Applied().outputWidth, f.Pin().Applied().capture.width);
+    EXPECT_EQ(f.Pin().Applied().outputWidth, f.Pin().Applied().geometry.CaptureWidth);
 }
 
 TEST_F(PinInterfaces, SetFormatWithTheRateLeftOpenKeepsTheRate) {
