@@ -13,7 +13,7 @@ namespace {
 
 // Obtained once per process and kept, as GDI+ hands out a shared object.
 Status GenericSansSerif(GpFontFamily** family) {
-    static std::mutex lock;
+    static std::mutex lock;  // taken inside the overlay list's lock, never around another
     static GpFontFamily* kept = nullptr;
     std::lock_guard<std::mutex> guard(lock);
     if (!kept) {

@@ -75,17 +75,19 @@ private:
     void TakeShot(IMediaSample* sample, const ScreenshotSettings& settings,
                   const FrameFormat& format, std::wstring requestedName);
 
+    // A host's request, left by any thread and taken by the stream thread.
     std::mutex requestLock_;
-    bool requestPending_ = false;
-    std::wstring requestName_;
+    bool requestPending_ = false;  // guarded by requestLock_
+    std::wstring requestName_;     // guarded by requestLock_
 
+    // The stream thread's own.
     bool mouseButtonWasDown_ = false;
     int64_t nextShotTime_ = 0;  // milliseconds of stream time; 0 before the first
 
     // Replaced by the stream thread; read by other threads under the lock.
     mutable std::mutex workLock_;
-    std::shared_ptr<ScreenshotWork> work_;
-    dshow::UniqueHandle worker_;
+    std::shared_ptr<ScreenshotWork> work_;  // guarded by workLock_
+    dshow::UniqueHandle worker_;            // the stream thread's
 };
 
 }  // namespace lumaren

@@ -205,20 +205,36 @@ private:
     // Deleted by the destructor first; owned here so that a construction
     // that throws does not leak it.
     std::unique_ptr<CVirtualCameraPin> pin_;
+    // The locks, always taken in this order and never the reverse:
+    //   1. settingsLock_: held by every control method for its whole run;
+    //   2. the filter's state lock (pStateLock(), the pins' lock_): held by
+    //      the geometry update, by the pin's format and allocator calls and
+    //      for the whole of each frame;
+    //   3. the pin's pinLock_: held for each frame;
+    //   4. the overlay list's own lock: held while overlays change or draw
+    //      (inside it only the shared font family's lock is taken).
+    // The overlay methods take only the last; the stream thread takes the
+    // first only by trying (FollowDisplayLayout), never by waiting for it.
+    // During construction the state lock alone is held: no other thread
+    // can reach the filter yet.
     dshow::CCritSec settingsLock_;
-    RegistryLocation location_;
-    FilterSettings settings_;
-    std::wstring madeFolder_;  // the default screenshot folder made for this filter
+    RegistryLocation location_;  // guarded by settingsLock_
+    FilterSettings settings_;    // guarded by settingsLock_
+    // The default screenshot folder made for this filter; set by the
+    // construction and read by the destruction only.
+    std::wstring madeFolder_;
     // The layout the settings were last applied with; the default capture
     // rectangle while nothing has set another; the window last found.
+    // Guarded by settingsLock_.
     DisplayLayout layout_;
     std::optional<ScreenArea> defaultCapture_;
     HWND foundWindow_ = nullptr;
-    // What the pin was handed last, without its mask request.
+    // What the pin was handed last, without its mask request; guarded by
+    // settingsLock_.
     CaptureGeometry pinGeometry_;
     GdiplusSession gdiplus_;
-    OverlayList overlays_;
-    std::optional<HostChoice> hostChoice_;  // while a host's format is held
+    OverlayList overlays_;  // guarded by its own lock
+    std::optional<HostChoice> hostChoice_;  // while a host's format is held; guarded by settingsLock_
 };
 
 }  // namespace lumaren

@@ -130,37 +130,46 @@ private:
     HRESULT EndWithError(HRESULT result, bool usingPin);
 
     PinOwner* const owner_;  // weak: the filter owns the pin
-    // The type the settings ask for; mt_ is the connected one while connected.
+    // lock_ (the base pin's) is the filter's state lock; pinLock_ is taken
+    // inside it for each frame. The order of all the locks is written where
+    // the filter declares its settings lock.
+    // The type the settings ask for; mt_ is the connected one while
+    // connected. Guarded by the state lock.
     dshow::CMediaType proposedType_;
     dshow::CCritSec pinLock_;
     GdiplusSession gdiplus_;
-    CaptureSurfaces surfaces_;
+    CaptureSurfaces surfaces_;         // guarded by the state lock
     WindowPicture windowPicture_;      // the stream thread's alone
-    REFERENCE_TIME pictureTime_ = 0;   // the clock when it was printed
-    ScreenArea virtualScreen_{};
-    std::vector<ScreenArea> monitors_;  // the monitors' areas, for copying
+    REFERENCE_TIME pictureTime_ = 0;   // the clock when it was printed; the stream thread's
+    ScreenArea virtualScreen_{};        // guarded by the state lock
+    std::vector<ScreenArea> monitors_;  // the monitors' areas, for copying; guarded by the state lock
     ULONGLONG nextLayoutCheck_ = 0;     // the stream thread's
-    AppliedSettings applied_{};
-    CapturedWindow window_{};
-    MaskRectList masks_;
-    MouseCursorDrawer cursor_;
-    Caption caption_;
+    AppliedSettings applied_{};         // guarded by the state lock
+    CapturedWindow window_{};           // guarded by the state lock
+    MaskRectList masks_;                // guarded by the state lock
+    MouseCursorDrawer cursor_;          // guarded by the state lock
+    Caption caption_;                   // guarded by the state lock
+    // Made and destroyed by the stream loop, moved by each frame: the
+    // stream thread's.
     CaptureFrameWindow frameWindow_;
-    ScreenshotSaver screenshots_;
-    FrameFormat deliveredFormat_{};  // what screenshots of delivered frames hold
-    std::optional<HeldFormat> heldFormat_;
+    ScreenshotSaver screenshots_;    // guarded by its own locks
+    FrameFormat deliveredFormat_{};  // what screenshots of delivered frames hold; guarded by the state lock
+    std::optional<HeldFormat> heldFormat_;  // guarded by the state lock
 
-    Microsoft::WRL::ComPtr<IReferenceClock> clock_;  // the stream thread's, for one loop
+    // The stream thread's own, for one loop (benchmarks and tests that call
+    // FillBuffer themselves stand in for it):
+    Microsoft::WRL::ComPtr<IReferenceClock> clock_;
     bool graphClock_ = false;     // clock_ is the graph's, not one of the pin's own
     bool stampedInLoop_ = false;  // a sample of this loop has its times
     dshow::UniqueHandle frameSemaphore_;
     dshow::UniqueHandle pacingTimer_;  // paces the stream when no clock can be had
     DWORD_PTR adviseCookie_ = 0;
     REFERENCE_TIME streamBaseTime_ = 0;
+    // The frame's times, written under pinLock_.
     REFERENCE_TIME frameStartTime_ = 0;
     REFERENCE_TIME lastSampleEnd_ = 0;
-    IMediaSample* currentSample_ = nullptr;  // the sample being filled
-    std::atomic<int32_t> deliveredFrameCount_{0};
+    IMediaSample* currentSample_ = nullptr;  // weak: the sample being filled, under pinLock_
+    std::atomic<int32_t> deliveredFrameCount_{0};  // read by any thread
 };
 
 }  // namespace lumaren
