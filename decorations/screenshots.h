@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "decorations/decoration_modes.h"
 #include "decorations/screenshot_files.h"
 #include "directshow/win32_handles.h"
 
 namespace lumaren {
 
 struct ScreenshotSettings {
-    int32_t mode = 0;    // ScreenshotSavingMode
-    int32_t format = 0;  // ScreenshotImageFormat
+    int32_t mode = ScreenshotsOff;         // a ScreenshotSavingMode
+    int32_t format = ScreenshotFormatPng;  // a ScreenshotImageFormat
     std::wstring folder;
     int32_t timerPeriod = 5000;  // milliseconds
 };
@@ -42,7 +43,7 @@ struct ScreenshotWork {
     std::vector<uint8_t> frameCopy;
     FrameFormat frameFormat{};
     std::wstring fileName;
-    int32_t fileFormat = 0;
+    int32_t fileFormat = ScreenshotFormatPng;
 };
 
 class ScreenshotSaver {

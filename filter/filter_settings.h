@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "decorations/decoration_modes.h"
 #include "stream/frame_rate.h"
 
 namespace lumaren {
@@ -16,17 +17,6 @@ enum CaptureAreaSource : int32_t {
     AroundMouse = 2,
     EntireScreen = 3,
     WindowScreenArea = 4,
-};
-
-enum ScreenshotSavingMode : int32_t {
-    ScreenshotsOff = 0,
-    ScreenshotOnMouseClick = 1,
-    ScreenshotOnTimer = 2,
-};
-
-enum ScreenshotImageFormat : int32_t {
-    ScreenshotFormatPng = 0,
-    ScreenshotFormatBmp = 1,
 };
 
 // A mask request: all four -1 clears every mask rectangle; a width and a
@@ -84,7 +74,7 @@ struct FilterSettings {
     COLORREF MouseHotSpotColor = 0x0000FFFF;
     int32_t MouseAnimationDuration = 1000;
     int32_t MouseSpotRadius = 60;
-    int32_t FrameWindowMode = 0;
+    int32_t FrameWindowMode = FrameWindowOff;
     int32_t FrameWindowBorderWidth = 3;
     COLORREF FrameWindowColor = 0x000000FF;
     MaskRequest MaskRect{};

@@ -39,6 +39,10 @@ struct AppliedSettings {
     ScreenshotSettings screenshots;
 };
 
+// The captured window's rectangle is read again once in this many frames
+// (and at the first frame of a window).
+inline constexpr int32_t kWindowRectRefreshFrames = 31;
+
 // The window being captured, while the geometry names a live one. Its
 // rectangle is the client area when the window paints its own picture (that
 // is what it paints), else the whole window as the screen shows it.
@@ -51,7 +55,11 @@ struct CapturedWindow {
     // A window of this process is printed before the filter's lock is
     // taken (its thread may be waiting for the filter).
     bool ofThisProcess = false;
-    int32_t refreshCounter = 31;
+    // Frames since the rectangle was read.
+    int32_t refreshCounter = kWindowRectRefreshFrames;
+
+    // Counts a frame; true when the rectangle is to be read again.
+    bool CountFrame() noexcept { return ++refreshCounter >= kWindowRectRefreshFrames; }
 };
 
 // Rectangles blanked on every frame, in working-surface coordinates.

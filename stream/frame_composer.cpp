@@ -69,10 +69,7 @@ void CVirtualCameraPin::PrintCapturedWindow() {
         // A window that has gone fails to print; FillBuffer then drops it.
         const CaptureGeometry& g = applied_.geometry;
         if (g.FollowMouse || !g.PrintWindowContents || !window_.handle || !window_.ofThisProcess) return;
-        if (++window_.refreshCounter > 30) {
-            RefreshWindowRect();
-            window_.refreshCounter = 0;
-        }
+        RefreshWindowRectWhenDue();
         window = window_.handle;
         if (!windowPicture_.Prepare(surfaces_.output.Dc(), window_.width, window_.height)) return;
     }
@@ -86,16 +83,13 @@ void CVirtualCameraPin::CaptureWindowPicture(HDC working, POINT& offset, DWORD r
     const int32_t outputHeight = surfaces_.output.Height();
     // For a window of this process, printing refreshed the rectangle already.
     const bool printedBefore = g.PrintWindowContents && window_.ofThisProcess;
-    if (!printedBefore && ++window_.refreshCounter > 30) {
-        RefreshWindowRect();
-        window_.refreshCounter = 0;
-    }
+    if (!printedBefore) RefreshWindowRectWhenDue();
     const CopySize copy = WindowCopySize(window_.width, window_.height, g.CropRectEnabled, g.CropRectWidth,
                                          g.CropRectHeight);
     const POINT cropOffset = g.CropRectEnabled ? POINT{g.CropRectLeft, g.CropRectTop} : POINT{0, 0};
     const POINT corner{window_.rect.left + cropOffset.x, window_.rect.top + cropOffset.y};
 
-    if (g.FrameWindowMode != 0 && frameWindow_.HasRecord()) {
+    if (g.FrameWindowMode != FrameWindowOff && frameWindow_.HasRecord()) {
         if (copy.width != applied_.frameWindowWidth && copy.height != applied_.frameWindowHeight) {
             applied_.frameWindowWidth = copy.width;
             applied_.frameWindowHeight = copy.height;
@@ -209,7 +203,7 @@ HRESULT CVirtualCameraPin::FillBuffer(IMediaSample* sample) {
         POINT cursor{0, 0};
         GetCursorPos(&cursor);
         origin = FollowMouseOrigin(cursor, g.CaptureWidth, g.CaptureHeight, virtualScreen_);
-        if (g.FrameWindowMode != 0 && frameWindow_.HasRecord())
+        if (g.FrameWindowMode != FrameWindowOff && frameWindow_.HasRecord())
             frameWindow_.MoveFrameWindow(origin.x, origin.y);
         StampSampleTimes(sample, ClockNow());
         CopyFromScreen(working, offset, {origin.x, origin.y, g.CaptureWidth, g.CaptureHeight}, rop);
@@ -217,7 +211,7 @@ HRESULT CVirtualCameraPin::FillBuffer(IMediaSample* sample) {
         CaptureWindowPicture(working, offset, rop, origin);
     } else {
         // A fixed area: the frame window is placed once, around it.
-        if (g.FrameWindowMode != 0 && frameWindow_.HasRecord())
+        if (g.FrameWindowMode != FrameWindowOff && frameWindow_.HasRecord())
             frameWindow_.MoveFrameWindow(g.CaptureLeft, g.CaptureTop);
         StampSampleTimes(sample, ClockNow());
         CopyFromScreen(working, offset, g.CaptureArea(), rop);

@@ -93,6 +93,12 @@ void CVirtualCameraPin::RefreshWindowRect() {
     window_.height = window_.rect.bottom - window_.rect.top;
 }
 
+void CVirtualCameraPin::RefreshWindowRectWhenDue() {
+    if (!window_.CountFrame()) return;
+    RefreshWindowRect();
+    window_.refreshCounter = 0;
+}
+
 void CVirtualCameraPin::RebuildSurfaces() {
     dshow::CAutoLock lock(lock_);
     const VIDEOINFOHEADER* info = mt_.VideoInfo();

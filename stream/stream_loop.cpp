@@ -131,7 +131,7 @@ HRESULT CVirtualCameraPin::DoBufferProcessingLoop() {
     {
         dshow::CAutoLock lock(lock_);
         const CaptureGeometry& g = applied_.geometry;
-        if (g.FrameWindowMode != 0 && !frameWindow_.HasRecord())
+        if (g.FrameWindowMode != FrameWindowOff && !frameWindow_.HasRecord())
             frameWindow_.CreateFrameWindow(applied_.frameWindowWidth, applied_.frameWindowHeight, g.FrameWindowMode,
                                            g.FrameWindowBorderWidth, g.FrameWindowColor);
         screenshotSettings = applied_.screenshots;

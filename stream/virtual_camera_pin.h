@@ -115,6 +115,8 @@ private:
     REFERENCE_TIME ClockNow() const;
     void StampSampleTimes(IMediaSample* sample, REFERENCE_TIME now);
     void RefreshWindowRect();
+    // Once in kWindowRectRefreshFrames frames.
+    void RefreshWindowRectWhenDue();
     void PrintCapturedWindow();
     void CaptureWindowPicture(HDC working, POINT& offset, DWORD rop, POINT& origin);
     // Scales the scratch surface onto the output surface.
