@@ -184,30 +184,11 @@ HRESULT CEnumPins::Create(CBaseFilter* filter, int position, IEnumPins** result)
 }
 
 CEnumPins::CEnumPins(CBaseFilter* filter, int position) noexcept
-    : filter_(filter), position_(position), version_(filter->PinVersion()) {
+    : CSingleInterfaceUnknown(1), filter_(filter), position_(position), version_(filter->PinVersion()) {
     filter_->AddRef();
 }
 
 CEnumPins::~CEnumPins() { filter_->Release(); }
-
-HRESULT STDMETHODCALLTYPE CEnumPins::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IEnumPins) {
-        *ppv = static_cast<IEnumPins*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE CEnumPins::AddRef() { return static_cast<ULONG>(refs_.fetch_add(1) + 1); }
-
-ULONG STDMETHODCALLTYPE CEnumPins::Release() {
-    const LONG remaining = refs_.fetch_sub(1) - 1;
-    if (remaining == 0) delete this;
-    return static_cast<ULONG>(remaining);
-}
 
 HRESULT STDMETHODCALLTYPE CEnumPins::Next(ULONG count, IPin** pins, ULONG* fetched) {
     if (!pins) return E_POINTER;

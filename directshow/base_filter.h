@@ -85,13 +85,9 @@ private:
     std::atomic<LONG> pinVersion_{1};
 };
 
-class CEnumPins final : public IEnumPins {
+class CEnumPins final : public CSingleInterfaceUnknown<IEnumPins> {
 public:
     static HRESULT Create(CBaseFilter* filter, int position, IEnumPins** result);
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT STDMETHODCALLTYPE Next(ULONG count, IPin** pins, ULONG* fetched) override;
     HRESULT STDMETHODCALLTYPE Skip(ULONG count) override;
@@ -100,9 +96,8 @@ public:
 
 private:
     CEnumPins(CBaseFilter* filter, int position) noexcept;
-    ~CEnumPins();
+    ~CEnumPins() override;
 
-    std::atomic<LONG> refs_{1};
     CBaseFilter* const filter_;
     int position_;
     LONG version_;

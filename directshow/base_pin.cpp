@@ -254,32 +254,11 @@ HRESULT CEnumMediaTypes::Create(CBasePin* pin, int position, IEnumMediaTypes** r
 }
 
 CEnumMediaTypes::CEnumMediaTypes(CBasePin* pin, int position) noexcept
-    : pin_(pin), position_(position), version_(pin->MediaTypeVersion()) {
+    : CSingleInterfaceUnknown(1), pin_(pin), position_(position), version_(pin->MediaTypeVersion()) {
     pin_->AddRef();
 }
 
 CEnumMediaTypes::~CEnumMediaTypes() { pin_->Release(); }
-
-HRESULT STDMETHODCALLTYPE CEnumMediaTypes::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IEnumMediaTypes) {
-        *ppv = static_cast<IEnumMediaTypes*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE CEnumMediaTypes::AddRef() {
-    return static_cast<ULONG>(refs_.fetch_add(1) + 1);
-}
-
-ULONG STDMETHODCALLTYPE CEnumMediaTypes::Release() {
-    const LONG remaining = refs_.fetch_sub(1) - 1;
-    if (remaining == 0) delete this;
-    return static_cast<ULONG>(remaining);
-}
 
 HRESULT STDMETHODCALLTYPE CEnumMediaTypes::Next(ULONG count, AM_MEDIA_TYPE** types,
                                                 ULONG* fetched) {

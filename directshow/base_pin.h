@@ -95,13 +95,9 @@ private:
     std::atomic<LONG> typeVersion_{1};
 };
 
-class CEnumMediaTypes final : public IEnumMediaTypes {
+class CEnumMediaTypes final : public CSingleInterfaceUnknown<IEnumMediaTypes> {
 public:
     static HRESULT Create(CBasePin* pin, int position, IEnumMediaTypes** result);
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT STDMETHODCALLTYPE Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) override;
     HRESULT STDMETHODCALLTYPE Skip(ULONG count) override;
@@ -110,9 +106,8 @@ public:
 
 private:
     CEnumMediaTypes(CBasePin* pin, int position) noexcept;
-    ~CEnumMediaTypes();
+    ~CEnumMediaTypes() override;
 
-    std::atomic<LONG> refs_{1};
     CBasePin* const pin_;
     int position_;
     LONG version_;

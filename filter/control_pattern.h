@@ -66,30 +66,23 @@ HRESULT CVirtualCameraFilter::Update(Change change) {
     });
 }
 
-// The two methods of a plain stored value, unchecked: the getter, and a
-// setter that stores the value and updates.
-#define LUMAREN_STORED_VALUE(Name, Type)                                        \
-    HRESULT STDMETHODCALLTYPE CVirtualCameraFilter::Get##Name(Type* value) {    \
-        return Get(&FilterSettings::Name, value);                               \
+// The two methods of a stored setting, unchecked: the getter through
+// getter, and a setter that stores fromHost(value) and updates.
+#define LUMAREN_STORED_SETTING(Method, Field, Type, getter, fromHost)           \
+    HRESULT STDMETHODCALLTYPE CVirtualCameraFilter::Get##Method(Type* value) {  \
+        return getter(&FilterSettings::Field, value);                           \
     }                                                                           \
-    HRESULT STDMETHODCALLTYPE CVirtualCameraFilter::Set##Name(Type value) {     \
+    HRESULT STDMETHODCALLTYPE CVirtualCameraFilter::Set##Method(Type value) {   \
         return Update([&](FilterSettings& s) {                                  \
-            s.Name = value;                                                     \
+            s.Field = fromHost(value);                                          \
             return S_OK;                                                        \
         });                                                                     \
     }
-
-// The same for a flag, which travels as a VARIANT_BOOL.
-#define LUMAREN_STORED_FLAG(Method, Field)                                             \
-    HRESULT STDMETHODCALLTYPE CVirtualCameraFilter::Get##Method(VARIANT_BOOL* value) { \
-        return GetBool(&FilterSettings::Field, value);                                 \
-    }                                                                                  \
-    HRESULT STDMETHODCALLTYPE CVirtualCameraFilter::Set##Method(VARIANT_BOOL value) {  \
-        return Update([&](FilterSettings& s) {                                         \
-            s.Field = FromVariantBool(value);                                          \
-            return S_OK;                                                               \
-        });                                                                            \
-    }
+// A plain value, kept as the host gives it.
+#define LUMAREN_STORED_VALUE(Name, Type) LUMAREN_STORED_SETTING(Name, Name, Type, Get, )
+// A flag, which travels as a VARIANT_BOOL.
+#define LUMAREN_STORED_FLAG(Method, Field) \
+    LUMAREN_STORED_SETTING(Method, Field, VARIANT_BOOL, GetBool, FromVariantBool)
 
 // Under the settings lock. The copy is made before anything changes, and
 // moving it back cannot fail; the pin is restored by the update itself.
