@@ -7,6 +7,7 @@
 #include <string>
 
 #include "decorations/decoration_modes.h"
+#include "resources/version.h"
 #include "stream/frame_rate.h"
 
 namespace lumaren {
@@ -35,7 +36,7 @@ struct MaskRequest {
 inline constexpr wchar_t kNoErrorText[] = L"No error.";
 inline constexpr wchar_t kPointerErrorText[] =
     L"Pointer provided as parameter to a function is invalid.";
-inline constexpr wchar_t kVersionText[] = L"2.40.879.0";
+inline constexpr wchar_t kVersionText[] = LUMAREN_VERSION_WIDE_TEXT;
 inline constexpr wchar_t kFilterName[] = L"Lumaren Screen Capturing Filter";
 inline constexpr wchar_t kDefaultRegistryKeyPath[] = L"Software\\Lumaren\\Screen Capturing Filter\\";
 

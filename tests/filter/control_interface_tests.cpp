@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "resources/version.h"
 #include "tests/support/filter_helpers.h"
 #include "tests/support/test_windows.h"
 
@@ -174,7 +175,7 @@ TEST_F(ControlInterfaces, StoredValuesRoundTrip) {
     EXPECT_EQ(fps, 23.976f);
     Bstr version;
     ASSERT_EQ(f.version->GetVersion(version.put()), S_OK);
-    EXPECT_EQ(version.str(), L"2.40.879.0");
+    EXPECT_EQ(version.str(), LUMAREN_VERSION_WIDE_TEXT);
 }
 
 TEST_F(ControlInterfaces, MaskColourFromComponents) {

@@ -14,6 +14,7 @@
 
 #include "LumarenScreenCapture.h"
 #include "directshow/registration.h"
+#include "resources/version.h"
 #include "tests/support/device_helpers.h"
 #include "tests/support/filter_helpers.h"
 #include "tests/support/graph_helpers.h"
@@ -96,7 +97,7 @@ const InterfaceCase kInterfaces[] = {
          auto* version = As<IVersionProperties>(proxy);
          Bstr text;
          EXPECT_EQ(version->GetVersion(text.put()), S_OK);
-         EXPECT_EQ(text.str(), L"2.40.879.0");
+         EXPECT_EQ(text.str(), LUMAREN_VERSION_WIDE_TEXT);
          EXPECT_EQ(version->GetLastErrorText(text.put()), S_OK);
          EXPECT_EQ(text.str(), L"No error.");
      },
