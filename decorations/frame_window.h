@@ -67,9 +67,9 @@ public:
 
     bool HasRecord() const noexcept { return record_ != nullptr; }
     const FrameWindowRecord* Record() const noexcept { return record_; }
-    // Counts the moves that reached the window, for checking that a resting
-    // pointer costs nothing.
-    int MoveCount() const noexcept { return moves_; }
+    // For tests only: counts the moves that reached the window, to show that
+    // a resting pointer costs nothing.
+    int MoveCountForTesting() const noexcept { return moves_; }
     // Notes a new hole size for the next window (both dimensions changed).
     void NoteSize(int32_t width, int32_t height) noexcept;
 

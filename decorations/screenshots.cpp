@@ -64,12 +64,12 @@ std::shared_ptr<ScreenshotWork> ScreenshotSaver::Work() const {
     return work_;
 }
 
-bool ScreenshotSaver::WorkerRunning() const noexcept {
+bool ScreenshotSaver::WorkerRunningForTesting() const noexcept {
     const std::shared_ptr<ScreenshotWork> work = Work();
     return work && work->running.load();
 }
 
-bool ScreenshotSaver::Busy() const noexcept {
+bool ScreenshotSaver::BusyForTesting() const noexcept {
     const std::shared_ptr<ScreenshotWork> work = Work();
     return work && work->busy.load();
 }
@@ -136,9 +136,9 @@ void ScreenshotSaver::StopScreenshotWorker() {
     if (worker) WaitForSingleObject(worker.get(), kScreenshotStopWait);
 }
 
-bool ScreenshotSaver::WaitIdle(DWORD milliseconds) const {
+bool ScreenshotSaver::WaitIdleForTesting(DWORD milliseconds) const {
     const DWORD start = GetTickCount();
-    while (Busy()) {
+    while (BusyForTesting()) {
         if (GetTickCount() - start > milliseconds) return false;
         Sleep(1);
     }

@@ -66,10 +66,11 @@ public:
     void CheckScreenshotTrigger(IMediaSample* sample, const ScreenshotSettings& settings,
                                 const FrameFormat& format);
 
-    bool WorkerRunning() const noexcept;
-    bool Busy() const noexcept;
-    // Waits until the worker has written the file it was given; for tests.
-    bool WaitIdle(DWORD milliseconds) const;
+    // For tests only: whether the worker runs, whether it writes a file, and
+    // a wait until it has written the file it was given.
+    bool WorkerRunningForTesting() const noexcept;
+    bool BusyForTesting() const noexcept;
+    bool WaitIdleForTesting(DWORD milliseconds) const;
 
 private:
     std::shared_ptr<ScreenshotWork> Work() const;

@@ -95,12 +95,12 @@ HRESULT STDMETHODCALLTYPE CVirtualCameraFilter::GetPages(CAUUID* pages) {
     return S_OK;
 }
 
-FilterSettings CVirtualCameraFilter::Settings() {
+FilterSettings CVirtualCameraFilter::SettingsForTesting() {
     dshow::CAutoLock lock(&settingsLock_);
     return settings_;
 }
 
-RegistryLocation CVirtualCameraFilter::Location() {
+RegistryLocation CVirtualCameraFilter::LocationForTesting() {
     dshow::CAutoLock lock(&settingsLock_);
     return location_;
 }

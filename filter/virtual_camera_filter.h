@@ -171,10 +171,11 @@ public:
     // everything as it was, when the connected filter refuses it.
     HRESULT ChooseStreamFormat(const HostFormat* format) override;
 
-    CVirtualCameraPin* Pin() const noexcept { return pin_.get(); }
-    // A copy of the settings, for diagnostics and tests.
-    FilterSettings Settings();
-    RegistryLocation Location();
+    // For tests and benchmarks only: the pin, and copies of the settings
+    // and of the registry location.
+    CVirtualCameraPin* PinForTesting() const noexcept { return pin_.get(); }
+    FilterSettings SettingsForTesting();
+    RegistryLocation LocationForTesting();
 
     // The settings applied again for a new display layout (see PinOwner).
     void FollowDisplayLayout() override;

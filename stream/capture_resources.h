@@ -70,7 +70,7 @@ public:
     void SetColour(COLORREF colour);
     void Draw(HDC surface) const;
     const std::vector<RECT>& Rects() const noexcept { return rects_; }
-    size_t Capacity() const noexcept { return rects_.capacity(); }
+    size_t CapacityForTesting() const noexcept { return rects_.capacity(); }
 
 private:
     std::vector<RECT> rects_;

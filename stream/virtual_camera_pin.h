@@ -78,20 +78,15 @@ public:
     // A one-shot screenshot of the next frame; an empty name is automatic.
     void RequestScreenshot(const std::wstring& fileName);
 
-    // What the pin holds, for hosts' diagnostics and tests.
+    // What the pin applied; the filter reads the frame duration from it.
     const AppliedSettings& Applied() const noexcept { return applied_; }
-    const MaskRectList& MaskRects() const noexcept { return masks_; }
-    const CapturedWindow& Captured() const noexcept { return window_; }
-    const Caption& CaptionState() const noexcept { return caption_; }
-    const MouseCursorDrawer& Cursor() const noexcept { return cursor_; }
-    const CaptureFrameWindow& FrameWindow() const noexcept { return frameWindow_; }
-    const ScreenArea& VirtualScreen() const noexcept { return virtualScreen_; }
-    ScreenshotSaver& Screenshots() noexcept { return screenshots_; }
-    HDC OutputSurface() const noexcept { return surfaces_.output.Dc(); }
-    // The format and size of the frames delivered since the last connection.
-    const FrameLayout& DeliveredLayout() const noexcept { return surfaces_.layout; }
-    int32_t DeliveredFrameCount() const noexcept { return deliveredFrameCount_; }
-    REFERENCE_TIME FrameStartTime() const noexcept { return frameStartTime_; }
+    // For tests only: the parts the pin holds.
+    const MaskRectList& MaskRectsForTesting() const noexcept { return masks_; }
+    const CapturedWindow& CapturedForTesting() const noexcept { return window_; }
+    const Caption& CaptionStateForTesting() const noexcept { return caption_; }
+    const CaptureFrameWindow& FrameWindowForTesting() const noexcept { return frameWindow_; }
+    const ScreenArea& VirtualScreenForTesting() const noexcept { return virtualScreen_; }
+    ScreenshotSaver& ScreenshotsForTesting() noexcept { return screenshots_; }
 
     // Composes one frame into the sample; the stream loop's step, callable
     // on its own for benchmarks and tests.
