@@ -41,12 +41,11 @@ HRESULT CBasePin::AgreeMediaType(IPin* receivePin, const CMediaType* partial) {
     // Our own types first: a source knows best what it produces.
     HRESULT lastError = VFW_E_NO_ACCEPTABLE_TYPES;
     for (int round = 0; round < 2; ++round) {
-        IEnumMediaTypes* types = nullptr;
-        const HRESULT hr =
-            round == 0 ? EnumMediaTypes(&types) : receivePin->EnumMediaTypes(&types);
+        Microsoft::WRL::ComPtr<IEnumMediaTypes> types;
+        const HRESULT hr = round == 0 ? EnumMediaTypes(types.GetAddressOf())
+                                      : receivePin->EnumMediaTypes(types.GetAddressOf());
         if (FAILED(hr) || !types) continue;
-        const HRESULT attempt = TryMediaTypes(receivePin, partial, types);
-        types->Release();
+        const HRESULT attempt = TryMediaTypes(receivePin, partial, types.Get());
         if (SUCCEEDED(attempt)) return S_OK;
         // A more specific reason than "no acceptable types" is worth keeping.
         if (attempt != E_FAIL && attempt != E_INVALIDARG && attempt != VFW_E_NO_ACCEPTABLE_TYPES)
