@@ -13,8 +13,14 @@ Both deliver 32-bit frames unless --bits 24 is given (gdigrab's frames have
 the screen's depth, 32 bits on this display); the cases that name a format
 deliver it on both sides (ffmpeg converting with -pix_fmt).
 
+--module x86 (or both) measures the 32-bit module against the 32-bit ffmpeg
+under the 32-bit loader. Wine's 32-bit GDI is about three times slower than
+its 64-bit one and bounds both programs there, so a 32-bit row's frame rate
+is held to the 32-bit ffmpeg's rate instead of a fixed one; its CPU goals are
+the 64-bit ones. composition_bench shows which part of that time is ours.
+
 usage: bench/peer_bench.py [--build DIR] [--rounds N] [--duration SECONDS]
-                           [--bits 24|32] [--case NAME ...]
+                           [--bits 24|32] [--module x64|x86|both] [--case NAME ...]
 """
 import argparse
 import os
@@ -26,7 +32,13 @@ import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-FFMPEG_PACKAGE = "@ffmpeg-installer/win32-x64@4.1.0"
+# Per module: its Wine loader, its tree below the build folder, the npm
+# package of the ffmpeg of the same width.
+MODULES = {
+    "x64": ("wine64", "", "win32-x64"),
+    "x86": ("wine32", "x86", "win32-ia32"),
+}
+FFMPEG_VERSION = "4.1.0"
 
 # Goals: at most this share of ffmpeg's CPU per frame, and at least its rate.
 CPU_RATIO_GOAL = 0.8
@@ -80,6 +92,8 @@ def parse_args():
     parser.add_argument("--duration", type=float, default=10.0, help="seconds of capture per run (10)")
     parser.add_argument("--bits", type=int, choices=[24, 32], default=32,
                         help="depth of our frames (32, as gdigrab's)")
+    parser.add_argument("--module", choices=["x64", "x86", "both"], default="x64",
+                        help="which module to measure, each against the ffmpeg of its width (x64)")
     parser.add_argument("--case", action="append", choices=[c[0] for c in CASES],
                         help="only this case (may be given more than once)")
     return parser.parse_args()
@@ -95,15 +109,16 @@ def in_wine_session(args):
     sys.exit(subprocess.call(command, env=env))
 
 
-def ffmpeg_path(build):
+def ffmpeg_path(build, package):
     """The Windows ffmpeg from npm, installed into the build tree once."""
     folder = os.path.join(build, "peer")
-    exe = os.path.join(folder, "node_modules", "@ffmpeg-installer", "win32-x64", "ffmpeg.exe")
+    exe = os.path.join(folder, "node_modules", "@ffmpeg-installer", package, "ffmpeg.exe")
     if not os.path.exists(exe):
         os.makedirs(folder, exist_ok=True)
-        print(f"Installing {FFMPEG_PACKAGE} into {folder}", flush=True)
+        spec = f"@ffmpeg-installer/{package}@{FFMPEG_VERSION}"
+        print(f"Installing {spec} into {folder}", flush=True)
         subprocess.check_call(["npm", "install", "--force", "--os=win32", "--no-audit", "--no-fund",
-                               "--prefix", folder, FFMPEG_PACKAGE], stdout=subprocess.DEVNULL)
+                               "--prefix", folder, spec], stdout=subprocess.DEVNULL)
     return exe
 
 
@@ -154,12 +169,21 @@ def measure(command, frame_pattern, helpers):
     return int(found[-1]), cpu, ticks / os.sysconf("SC_CLK_TCK"), output
 
 
+def row_name(case, module):
+    return case if module == "x64" else f"{case} [x86]"
+
+
 def main():
     args = parse_args()
     in_wine_session(args)
     build = os.path.abspath(args.build)
     bin_dir = os.path.join(build, "bin")
-    ffmpeg = ffmpeg_path(build)
+    modules = ["x64", "x86"] if args.module == "both" else [args.module]
+    programs = {}
+    for module in modules:
+        loader, tree, package = MODULES[module]
+        programs[module] = (loader, os.path.join(build, tree, "bin", "lumaren-record.exe"),
+                            ffmpeg_path(build, package))
     cases = [c for c in CASES if not args.case or c[0] in args.case]
     duration = f"{args.duration:g}"
 
@@ -180,19 +204,22 @@ def main():
     results = {}
     try:
         for round_index in range(args.rounds):
-            for name, fps, ours_options, ffmpeg_input, ffmpeg_output, _, _ in cases:
+            for (name, fps, ours_options, ffmpeg_input, ffmpeg_output, _, _), module in \
+                    [(c, m) for c in cases for m in modules]:
+                loader, record, ffmpeg = programs[module]
                 depth = [] if "--format" in ours_options else ["--bits", str(args.bits)]
-                ours = ["wine64", os.path.join(bin_dir, "lumaren-record.exe"), "--writer", "none",
+                ours = [loader, record, "--writer", "none",
                         "--fps", str(fps), "--duration", duration] + depth + ours_options
-                theirs = ["wine64", ffmpeg, "-hide_banner", "-nostats", "-f", "gdigrab", "-framerate", str(fps)] + \
+                theirs = [loader, ffmpeg, "-hide_banner", "-nostats", "-f", "gdigrab", "-framerate", str(fps)] + \
                     ffmpeg_input + ffmpeg_output + ["-t", duration, "-f", "null", "-"]
                 runs = [("ours", ours, r"Delivered (\d+) frames"), ("ffmpeg", theirs, r"frame=\s*(\d+)")]
                 if round_index % 2:
                     runs.reverse()
+                row = row_name(name, module)
                 for who, command, frame_pattern in runs:
                     frames, cpu, helper_cpu, _ = measure(command, frame_pattern, helpers)
-                    results.setdefault((name, who), []).append((frames, cpu, helper_cpu))
-                    print(f"round {round_index + 1} {name:24} {who:6} {frames:5d} frames  "
+                    results.setdefault((row, who), []).append((frames, cpu, helper_cpu))
+                    print(f"round {round_index + 1} {row:28} {who:6} {frames:5d} frames  "
                           f"{cpu * 1000 / frames:6.2f} ms CPU/frame  "
                           f"(X server + wineserver {helper_cpu * 1000 / frames:5.2f} ms)", flush=True)
     finally:
@@ -203,13 +230,14 @@ def main():
     print(f"Medians of {args.rounds} runs of {duration} s each, CPU per delivered frame of the capturing process;")
     print("in brackets with the X server's and the wineserver's CPU added.")
     print()
-    header = f"{'case':24} {'asked':>5} {'ours fps':>8} {'ffmpeg fps':>10} {'ours ms':>15} {'ffmpeg ms':>15} " \
+    header = f"{'case':28} {'asked':>5} {'ours fps':>8} {'ffmpeg fps':>10} {'ours ms':>15} {'ffmpeg ms':>15} " \
              f"{'ratio':>13}  goal"
     print(header)
     print("-" * len(header))
     all_met = True
     figures_of = {}
-    for name, *_ in cases:
+    rows = [(row_name(c[0], m), m, c) for c in cases for m in modules]
+    for name, _, _ in rows:
         figures = {}
         for who in ("ours", "ffmpeg"):
             runs = results[(name, who)]
@@ -217,8 +245,13 @@ def main():
                             statistics.median(c * 1000 / f for f, c, _ in runs),
                             statistics.median((c + h) * 1000 / f for f, c, h in runs))
         figures_of[name] = figures
-    for name, fps, _, _, _, goal, min_fps in cases:
+    for name, module, (_, fps, _, _, _, goal, min_fps) in rows:
         figures = figures_of[name]
+        if module == "x86":
+            # Wine's 32-bit GDI bounds the rate: the peer under it is the measure.
+            min_fps = None
+            if isinstance(goal, tuple):
+                goal = (row_name(goal[0], module), goal[1])
         ratio = figures["ours"][1] / figures["ffmpeg"][1]
         ratio_all = figures["ours"][2] / figures["ffmpeg"][2]
         # Frame rates within one frame over the run count as equal.
@@ -236,7 +269,7 @@ def main():
             met = met and ratio <= goal
             goal_text = f"<= {goal}"
         all_met = all_met and met
-        print(f"{name:24} {fps:5d} {figures['ours'][0]:8.1f} {figures['ffmpeg'][0]:10.1f} "
+        print(f"{name:28} {fps:5d} {figures['ours'][0]:8.1f} {figures['ffmpeg'][0]:10.1f} "
               f"{figures['ours'][1]:6.2f} ({figures['ours'][2]:6.2f}) "
               f"{figures['ffmpeg'][1]:6.2f} ({figures['ffmpeg'][2]:6.2f}) "
               f"{ratio:5.2f} ({ratio_all:5.2f})  {'met' if met else 'BEHIND'} ({goal_text}"

@@ -12,12 +12,19 @@ function(lumaren_prebuilt name prefix_variable default_prefix library header)
   target_link_libraries(${name} INTERFACE "${${name}_LIBRARY}" ${ARGN})
 endfunction()
 
+# The set-up script's prefixes: plain names for 64-bit, -i686 for 32-bit.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(LUMAREN_THIRD_PARTY_SUFFIX -i686)
+else()
+  set(LUMAREN_THIRD_PARTY_SUFFIX "")
+endif()
+
 # libpng and mingw's zlib: PNG screenshots.
 find_library(LUMAREN_ZLIB_LIBRARY NAMES libz.a REQUIRED)
-lumaren_prebuilt(lumaren_png LUMAREN_PNG_PREFIX "${CMAKE_SOURCE_DIR}/third_party/libpng-mingw"
+lumaren_prebuilt(lumaren_png LUMAREN_PNG_PREFIX "${CMAKE_SOURCE_DIR}/third_party/libpng-mingw${LUMAREN_THIRD_PARTY_SUFFIX}"
                  libpng16.a png.h "${LUMAREN_ZLIB_LIBRARY}")
 # libyuv: scaling and colour conversion of frames.
-lumaren_prebuilt(lumaren_yuv LUMAREN_YUV_PREFIX "${CMAKE_SOURCE_DIR}/third_party/libyuv-mingw"
+lumaren_prebuilt(lumaren_yuv LUMAREN_YUV_PREFIX "${CMAKE_SOURCE_DIR}/third_party/libyuv-mingw${LUMAREN_THIRD_PARTY_SUFFIX}"
                  libyuv.a libyuv.h)
 
 # GoogleTest from Debian's sources, built with the same compiler.

@@ -1,6 +1,7 @@
 ; The installer of the Lumaren Screen Capturing Filter, built with makensis:
 ;   makensis -DVERSION=x.y.z.w -DSTAGE=<folder of the files> -DOUTFILE=<setup.exe> LumarenScreenCapture.nsi
-; It installs the DLL, its type library, the SDK files, the host tools and
+; It installs the 64-bit DLL and, in x86\, the 32-bit one (each with its
+; type library), the SDK files, the host tools and
 ; the users' README, registers the filter (and, by choice, its camera entry),
 ; puts the settings program and the README in the Start menu and leaves an
 ; uninstaller that undoes all of it. Both run silently with /S; a silent
@@ -14,8 +15,9 @@
 !endif
 
 Unicode true
-; A 64-bit installer for a 64-bit DLL: Program Files, System32 and the
-; registry are the native ones, with no redirection to work around.
+; A 64-bit installer for 64-bit Windows: Program Files, System32 and the
+; registry are the native ones; the 32-bit module is registered by the
+; 32-bit regsvr32 in SysWOW64, which writes the 32-bit view.
 Target amd64-unicode
 SetCompressor /SOLID lzma
 
@@ -65,16 +67,21 @@ The Read me tells more, also what to do when a program does not list the camera.
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
-; Runs regsvr32 silently with the arguments; stops the installation when
-; it fails, since a filter that is not registered cannot be used.
-!macro Regsvr32 ARGUMENTS WHAT
-  ExecWait '"$SYSDIR\regsvr32.exe" /s ${ARGUMENTS} "$INSTDIR\LumarenScreenCapture.dll"' $0
+; Runs a regsvr32 silently with the arguments on a module; stops the
+; installation when it fails, since a filter that is not registered cannot
+; be used. Each width of module has its own regsvr32 and registry view.
+!define REGSVR32_64 "$SYSDIR\regsvr32.exe"
+!define REGSVR32_32 "$WINDIR\SysWOW64\regsvr32.exe"
+!macro Regsvr32 REGSVR32 ARGUMENTS DLL WHAT
+  ExecWait '"${REGSVR32}" /s ${ARGUMENTS} "${DLL}"' $0
   ${If} $0 != 0
     SetErrorLevel 2
     MessageBox MB_ICONSTOP|MB_OK "${WHAT} failed (regsvr32 exit code $0)." /SD IDOK
     Abort
   ${EndIf}
 !macroend
+!define DLL_64 "$INSTDIR\LumarenScreenCapture.dll"
+!define DLL_32 "$INSTDIR\x86\LumarenScreenCapture.dll"
 
 Section "${FILTER}" SecFilter
   SectionIn RO
@@ -82,6 +89,9 @@ Section "${FILTER}" SecFilter
   File "${STAGE}\LumarenScreenCapture.dll"
   File "${STAGE}\LumarenScreenCapture.tlb"
   File "${STAGE}\README.txt"
+  SetOutPath "$INSTDIR\x86"
+  File "${STAGE}\x86\LumarenScreenCapture.dll"
+  File "${STAGE}\x86\LumarenScreenCapture.tlb"
   SetOutPath "$INSTDIR\include"
   File "${STAGE}\include\LumarenScreenCapture.h"
   File "${STAGE}\include\LumarenScreenCapture.idl"
@@ -105,7 +115,8 @@ Section "${FILTER}" SecFilter
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 
   ; The registration includes the type library held in the DLL.
-  !insertmacro Regsvr32 "" "Registering the filter"
+  !insertmacro Regsvr32 "${REGSVR32_64}" "" "${DLL_64}" "Registering the 64-bit filter"
+  !insertmacro Regsvr32 "${REGSVR32_32}" "" "${DLL_32}" "Registering the 32-bit filter"
 
   ; For every user of the computer, as the filter is.
   SetShellVarContext all
@@ -116,11 +127,12 @@ Section "${FILTER}" SecFilter
 SectionEnd
 
 Section "Camera entry for video chat programs" SecCamera
-  !insertmacro Regsvr32 "/n /i:camera" "Adding the camera entry"
+  !insertmacro Regsvr32 "${REGSVR32_64}" "/n /i:camera" "${DLL_64}" "Adding the 64-bit camera entry"
+  !insertmacro Regsvr32 "${REGSVR32_32}" "/n /i:camera" "${DLL_32}" "Adding the 32-bit camera entry"
 SectionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
-  !insertmacro MUI_DESCRIPTION_TEXT ${SecFilter} "The filter, its type library, the SDK (header, IDL, C example) and the host tools."
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecFilter} "The filter for 64-bit and 32-bit programs, its type libraries, the SDK (header, IDL, C example) and the host tools."
   !insertmacro MUI_DESCRIPTION_TEXT ${SecCamera} "Lists the filter among the video input devices, so that programs that offer only cameras offer it too."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
@@ -136,14 +148,23 @@ FunctionEnd
 Section "Uninstall"
   ; The camera entry (whether or not it was chosen) and the normal
   ; registration with the type library.
-  ExecWait '"$SYSDIR\regsvr32.exe" /s /u /i:camera "$INSTDIR\LumarenScreenCapture.dll"' $0
+  ExecWait '"${REGSVR32_64}" /s /u /i:camera "${DLL_64}"' $0
   ${If} $0 != 0
-    DetailPrint "regsvr32 /u /i:camera gave exit code $0; the filter may have been unregistered before."
+    DetailPrint "regsvr32 /u /i:camera gave exit code $0; the 64-bit filter may have been unregistered before."
+  ${EndIf}
+  ${If} ${FileExists} "${DLL_32}"
+    ExecWait '"${REGSVR32_32}" /s /u /i:camera "${DLL_32}"' $0
+    ${If} $0 != 0
+      DetailPrint "regsvr32 /u /i:camera gave exit code $0; the 32-bit filter may have been unregistered before."
+    ${EndIf}
   ${EndIf}
 
   ; A host that still holds the DLL keeps it until the next restart.
   Delete /REBOOTOK "$INSTDIR\LumarenScreenCapture.dll"
   Delete "$INSTDIR\LumarenScreenCapture.tlb"
+  Delete /REBOOTOK "$INSTDIR\x86\LumarenScreenCapture.dll"
+  Delete "$INSTDIR\x86\LumarenScreenCapture.tlb"
+  RMDir "$INSTDIR\x86"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\README.md"  ; left by an earlier installation
   Delete "$INSTDIR\include\LumarenScreenCapture.h"

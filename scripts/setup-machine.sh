@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on a fresh Debian 12 machine, and
-# builds libpng and libyuv for mingw into project-local prefixes. Safe to run again:
-# every step checks first and does only what is missing.
+# builds libpng and libyuv for mingw, 64-bit and 32-bit, into project-local
+# prefixes. Safe to run again: every step checks first and does only what is
+# missing.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 third_party="$here/third_party"
-png_prefix="$third_party/libpng-mingw"
-yuv_prefix="$third_party/libyuv-mingw"
 
 # libwine-dev brings the system IDL files that widl needs for the type
 # library; nsis builds the installer; scripts/display-size changes the test
@@ -17,14 +16,27 @@ packages=(
   cmake make pkg-config dpkg-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64 mingw-w64-tools mingw-w64-x86-64-dev
+  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
+  binutils-mingw-w64-i686 mingw-w64-i686-dev
   wine wine64 libwine-dev xvfb x11-utils x11-xserver-utils xdotool
   libz-mingw-w64-dev googletest ffmpeg
   fonts-liberation nsis python3
+  # 32-bit Wine for the 32-bit module's tests, with the X and GL libraries that the
+  # 64-bit side has (they are only recommended, and we install no
+  # recommendations).
+  wine32:i386 libxrender1:i386 libxrandr2:i386 libxcomposite1:i386 libxi6:i386
+  libxinerama1:i386 libxcursor1:i386 libxfixes3:i386 libxxf86vm1:i386 libdbus-1-3:i386
+  libgl1:i386 libgl1-mesa-dri:i386
 )
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "setup: adding the i386 architecture"
+  as_root dpkg --add-architecture i386
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -37,7 +49,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # The mingw compilers come in two thread models; ours needs posix threads.
-for tool in x86_64-w64-mingw32-g++ x86_64-w64-mingw32-gcc; do
+for tool in x86_64-w64-mingw32-g++ x86_64-w64-mingw32-gcc i686-w64-mingw32-g++ i686-w64-mingw32-gcc; do
   if ! "$tool" -v 2>&1 | grep -q 'Thread model: posix'; then
     as_root update-alternatives --set "$tool" "/usr/bin/$tool-posix"
   fi
@@ -81,30 +93,37 @@ fetch_source() {
   echo "$dir"
 }
 
-toolchain="$here/cmake/mingw-w64-x86_64.cmake"
-
-if [ ! -f "$png_prefix/lib/libpng16.a" ] || [ ! -f "$png_prefix/include/png.h" ]; then
-  work="$third_party/libpng-src"
+# build_libpng ARCH SUFFIX: libpng for one mingw target into
+# third_party/libpng-mingw SUFFIX.
+build_libpng() {
+  local toolchain="$here/cmake/mingw-w64-$1.cmake" prefix="$third_party/libpng-mingw$2"
+  local work="$third_party/libpng-src" src_dir
+  [ -f "$prefix/lib/libpng16.a" ] && [ -f "$prefix/include/png.h" ] && return 0
   src_dir=$(fetch_source libpng1.6 "$work")
-  cmake -S "$src_dir" -B "$work/build" \
+  cmake -S "$src_dir" -B "$work/build-$1" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
     -DPNG_FRAMEWORK=OFF -DSKIP_INSTALL_EXECUTABLES=ON \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$png_prefix"
-  cmake --build "$work/build" -j"$(nproc)"
-  cmake --install "$work/build"
-  test -f "$png_prefix/lib/libpng16.a"
-  echo "setup: libpng installed into $png_prefix"
-fi
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix"
+  cmake --build "$work/build-$1" -j"$(nproc)"
+  cmake --install "$work/build-$1"
+  test -f "$prefix/lib/libpng16.a"
+  echo "setup: libpng installed into $prefix"
+}
 
-# libyuv: only its static library (no JPEG support, no tools), copied with
-# its headers into a prefix of its own. Our patches go on top of Debian's;
-# the prefix records them, so a changed patch rebuilds it.
+# build_libyuv ARCH SUFFIX: libyuv's static library (no JPEG support, no
+# tools) for one mingw target, copied with its headers into
+# third_party/libyuv-mingw SUFFIX. Our patches go on top of Debian's; the
+# prefix records them, so a changed patch rebuilds it.
 yuv_patches=("$here"/scripts/patches/libyuv-*.patch)
 yuv_stamp=$(cat "${yuv_patches[@]}" | sha256sum | cut -c1-64)
-if [ ! -f "$yuv_prefix/lib/libyuv.a" ] || [ ! -f "$yuv_prefix/include/libyuv.h" ] ||
-   [ "$(cat "$yuv_prefix/patches.sha256" 2>/dev/null)" != "$yuv_stamp" ]; then
-  work="$third_party/libyuv-src"
+build_libyuv() {
+  local toolchain="$here/cmake/mingw-w64-$1.cmake" prefix="$third_party/libyuv-mingw$2"
+  local work="$third_party/libyuv-src" src_dir p
+  if [ -f "$prefix/lib/libyuv.a" ] && [ -f "$prefix/include/libyuv.h" ] &&
+     [ "$(cat "$prefix/patches.sha256" 2>/dev/null)" = "$yuv_stamp" ]; then
+    return 0
+  fi
   src_dir=$(fetch_source libyuv "$work")
   for p in "${yuv_patches[@]}"; do
     # Applied already when it reverses cleanly.
@@ -112,14 +131,20 @@ if [ ! -f "$yuv_prefix/lib/libyuv.a" ] || [ ! -f "$yuv_prefix/include/libyuv.h" 
       patch -d "$src_dir" -p1 -N -s <"$p"
     fi
   done
-  cmake -S "$src_dir" -B "$work/build" \
+  cmake -S "$src_dir" -B "$work/build-$1" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_DISABLE_FIND_PACKAGE_JPEG=ON
-  cmake --build "$work/build" --target yuv -j"$(nproc)"
-  rm -rf "$yuv_prefix"
-  mkdir -p "$yuv_prefix/lib"
-  cp -r "$src_dir/include" "$yuv_prefix/include"
-  cp "$work/build/libyuv.a" "$yuv_prefix/lib/libyuv.a"
-  echo "$yuv_stamp" >"$yuv_prefix/patches.sha256"
-  echo "setup: libyuv installed into $yuv_prefix"
-fi
+  cmake --build "$work/build-$1" --target yuv -j"$(nproc)"
+  rm -rf "$prefix"
+  mkdir -p "$prefix/lib"
+  cp -r "$src_dir/include" "$prefix/include"
+  cp "$work/build-$1/libyuv.a" "$prefix/lib/libyuv.a"
+  echo "$yuv_stamp" >"$prefix/patches.sha256"
+  echo "setup: libyuv installed into $prefix"
+}
+
+# The 64-bit libraries keep the plain names; the 32-bit ones are -i686.
+build_libpng x86_64 ""
+build_libyuv x86_64 ""
+build_libpng i686 -i686
+build_libyuv i686 -i686

@@ -33,7 +33,9 @@ HRESULT UnregisterTypeLibrary() {
     if (FAILED(QueryPathOfRegTypeLib(LIBID_LumarenScreenCaptureLib, 1, 0, LOCALE_NEUTRAL, registered.put())))
         return S_OK;
     registered.reset();
-    return UnRegisterTypeLib(LIBID_LumarenScreenCaptureLib, 1, 0, LOCALE_NEUTRAL, SYS_WIN64);
+    // Each width of module registers the library for its own platform.
+    constexpr SYSKIND platform = sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32;
+    return UnRegisterTypeLib(LIBID_LumarenScreenCaptureLib, 1, 0, LOCALE_NEUTRAL, platform);
 }
 
 }  // namespace lumaren

@@ -74,6 +74,8 @@ struct Sheet {
     bool extraChosen = false;
 };
 
+INT_PTR CALLBACK HandlesNothing(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
 // Pixels per 100 dialog units of the sheet's font, measured with a hidden
 // dialog made from a container template.
 SIZE PixelsPerHundredUnits() {
@@ -81,7 +83,7 @@ SIZE PixelsPerHundredUnits() {
     const std::vector<DWORD> probeTemplate = ContainerTemplate(100, 100);
     HWND probe = CreateDialogIndirectParamW(
         GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(probeTemplate.data()), GetDesktopWindow(),
-        [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+        HandlesNothing, 0);
     if (!probe) return size;
     RECT rect{};
     GetWindowRect(probe, &rect);

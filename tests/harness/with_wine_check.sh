@@ -11,7 +11,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 env -u LUMAREN_WINE_SESSION -u DISPLAY -u WINEPREFIX LUMAREN_BUILD_DIR="$work" \
   "$harness" sh -c 'echo "$DISPLAY" > "$0/display"; echo "$WINEPREFIX" > "$0/prefix"
-                   readlink -f "$(command -v wine64)" > "$0/wine64"; exit 3' "$work"
+                   wine64 cmd /c echo %PROCESSOR_ARCHITECTURE% > "$0/wine64"
+                   [ -x /usr/lib/wine/wine ] && wine32 cmd /c echo %PROCESSOR_ARCHITECTURE% > "$0/wine32"; exit 3' "$work"
 status=$?
 [ "$status" -eq 3 ] || fail "exit status $status instead of the command's 3"
 
@@ -23,7 +24,11 @@ case "$display" in
 esac
 [ "$prefix" = "$work/wineprefix" ] || fail "prefix $prefix is not inside the build tree"
 [ -f "$work/wineprefix/system.reg" ] || fail "the prefix was not created"
-[ "$(cat "$work/wine64" 2>/dev/null)" = /usr/lib/wine/wine64 ] || fail "wine64 is not the 64-bit loader"
+# Each loader runs programs of its width, in the process that started it.
+[ "$(tr -d '\r' <"$work/wine64" 2>/dev/null)" = AMD64 ] || fail "wine64 did not run a 64-bit program"
+if [ -x /usr/lib/wine/wine ]; then
+  [ "$(tr -d '\r' <"$work/wine32" 2>/dev/null)" = x86 ] || fail "wine32 did not run a 32-bit program"
+fi
 number=${display#:}
 [ -e "/tmp/.X11-unix/X$number" ] && fail "display $display still runs after the command"
 [ -e "/tmp/.X$number-lock" ] && fail "display $display left its lock"

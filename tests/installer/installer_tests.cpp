@@ -31,6 +31,7 @@ const IID* const kInterfaces[] = {&IID_ICaptureAreaProperties, &IID_IVideoProper
                                   &IID_IStorageProperties};
 const wchar_t* const kInstalledFiles[] = {
     L"LumarenScreenCapture.dll",        L"LumarenScreenCapture.tlb",          L"README.txt",
+    L"x86\\LumarenScreenCapture.dll",   L"x86\\LumarenScreenCapture.tlb",
     L"include\\LumarenScreenCapture.h", L"include\\LumarenScreenCapture.idl", L"examples\\record_region.c",
     L"tools\\lumaren-record.exe",       L"tools\\lumaren-graph-info.exe",     L"tools\\record_region.exe",
     L"tools\\lumaren-properties.exe",   L"uninstall.exe",
@@ -75,9 +76,10 @@ std::string FileText(const std::wstring& path) {
     return text;
 }
 
-// The setup program: a Windows path, or a Unix one that Wine translates.
-std::wstring SetupPath() {
-    const char* value = std::getenv("LUMAREN_SETUP");
+// A file the environment names: a Windows path, or a Unix one that Wine
+// translates; empty when it names none.
+std::wstring PathFromEnvironment(const char* name) {
+    const char* value = std::getenv(name);
     if (!value) return {};
     using ToDos = LPWSTR(CDECL*)(LPCSTR);
     const auto toDos = reinterpret_cast<ToDos>(
@@ -91,6 +93,18 @@ std::wstring SetupPath() {
     }
     return std::wstring(value, value + std::strlen(value));
 }
+
+// Each module is registered in the registry view of its own width.
+struct ModuleView {
+    const wchar_t* name;
+    REGSAM view;
+    const wchar_t* module;    // below the installation folder
+    const wchar_t* platform;  // of its type library
+};
+const ModuleView kViews[] = {
+    {L"64-bit", KEY_WOW64_64KEY, L"LumarenScreenCapture.dll", L"win64"},
+    {L"32-bit", KEY_WOW64_32KEY, L"x86\\LumarenScreenCapture.dll", L"win32"},
+};
 
 std::wstring InstallFolder() {
     wchar_t folder[MAX_PATH];
@@ -106,14 +120,17 @@ std::wstring GuidKey(const wchar_t* root, REFGUID guid) {
     return std::wstring(root) + text;
 }
 
-bool CameraEntryExists() {
-    return KeyExists(HKEY_CLASSES_ROOT, CategoryEntryKey(CLSID_VideoInputDeviceCategory, CLSID_LumarenScreenCapture));
+bool CameraEntryExists(REGSAM view) {
+    return KeyExists(HKEY_CLASSES_ROOT, CategoryEntryKey(CLSID_VideoInputDeviceCategory, CLSID_LumarenScreenCapture),
+                     view);
 }
+bool CameraEntryExists() { return CameraEntryExists(KEY_WOW64_64KEY) || CameraEntryExists(KEY_WOW64_32KEY); }
+bool CameraEntryInBothViews() { return CameraEntryExists(KEY_WOW64_64KEY) && CameraEntryExists(KEY_WOW64_32KEY); }
 
 class Installer : public ::testing::Test {
 protected:
     void SetUp() override {
-        setup = SetupPath();
+        setup = PathFromEnvironment("LUMAREN_SETUP");
         ASSERT_FALSE(setup.empty()) << "LUMAREN_SETUP names no installer";
         ASSERT_TRUE(FileExists(setup)) << "no installer at the path LUMAREN_SETUP names";
         folder = InstallFolder();
@@ -137,24 +154,31 @@ protected:
     void ExpectInstalled() {
         for (const wchar_t* file : kInstalledFiles)
             EXPECT_TRUE(FileExists(folder + L"\\" + file)) << "missing " << file;
-        for (const CLSID* clsid : kClasses) {
-            const std::optional<std::wstring> server =
-                ReadString(HKEY_CLASSES_ROOT, ClassKey(*clsid) + L"\\InprocServer32", nullptr);
-            ASSERT_TRUE(server.has_value()) << "a class key is missing";
-            EXPECT_EQ(_wcsicmp(server->c_str(), (folder + L"\\LumarenScreenCapture.dll").c_str()), 0)
-                << "the class is served by another module";
+        for (const ModuleView& v : kViews) {
+            const std::wstring module = folder + L"\\" + v.module;
+            for (const CLSID* clsid : kClasses) {
+                const std::optional<std::wstring> server =
+                    ReadString(HKEY_CLASSES_ROOT, ClassKey(*clsid) + L"\\InprocServer32", nullptr, v.view);
+                ASSERT_TRUE(server.has_value()) << "a class key is missing in the " << v.name << " view";
+                EXPECT_EQ(_wcsicmp(server->c_str(), module.c_str()), 0)
+                    << "in the " << v.name << " view the class is served by " << *server;
+            }
+            EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT,
+                                  CategoryEntryKey(CLSID_LegacyAmFilterCategory, CLSID_LumarenScreenCapture), v.view))
+                << "no filter mapper entry in the " << v.name << " view";
+            const std::optional<std::wstring> library =
+                ReadString(HKEY_CLASSES_ROOT,
+                           GuidKey(L"TypeLib\\", LIBID_LumarenScreenCaptureLib) + L"\\1.0\\0\\" + v.platform, nullptr,
+                           v.view);
+            ASSERT_TRUE(library.has_value()) << "the " << v.platform << " type library is not registered";
+            EXPECT_EQ(_wcsicmp(library->c_str(), module.c_str()), 0)
+                << "the registered " << v.platform << " library is not the one its DLL holds";
+            for (const IID* iid : kInterfaces)
+                EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, GuidKey(L"Interface\\", *iid) + L"\\ProxyStubClsid32",
+                                     nullptr, v.view),
+                          L"{00020424-0000-0000-C000-000000000046}")
+                    << "in the " << v.name << " view an interface is not marshalled by the universal marshaler";
         }
-        EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT,
-                              CategoryEntryKey(CLSID_LegacyAmFilterCategory, CLSID_LumarenScreenCapture)));
-        const std::optional<std::wstring> library = ReadString(
-            HKEY_CLASSES_ROOT, GuidKey(L"TypeLib\\", LIBID_LumarenScreenCaptureLib) + L"\\1.0\\0\\win64", nullptr);
-        ASSERT_TRUE(library.has_value()) << "the type library is not registered";
-        EXPECT_EQ(_wcsicmp(library->c_str(), (folder + L"\\LumarenScreenCapture.dll").c_str()), 0)
-            << "the registered library is not the one the DLL holds";
-        for (const IID* iid : kInterfaces)
-            EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, GuidKey(L"Interface\\", *iid) + L"\\ProxyStubClsid32", nullptr),
-                      L"{00020424-0000-0000-C000-000000000046}")
-                << "an interface is not marshalled by the universal marshaler";
         EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation"), folder);
         EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kUninstallKey, L"QuietUninstallString"),
                   L"\"" + folder + L"\\uninstall.exe\" /S");
@@ -169,13 +193,19 @@ protected:
     void ExpectNothingLeft() {
         for (const wchar_t* file : kInstalledFiles) EXPECT_FALSE(FileExists(folder + L"\\" + file)) << "left: " << file;
         EXPECT_FALSE(FileExists(folder)) << "the installation folder is left";
-        for (const CLSID* clsid : kClasses) EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(*clsid)));
-        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT,
-                               CategoryEntryKey(CLSID_LegacyAmFilterCategory, CLSID_LumarenScreenCapture)))
-            << "the filter mapper's entry is left";
-        EXPECT_FALSE(CameraEntryExists()) << "the camera entry is left";
-        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, GuidKey(L"TypeLib\\", LIBID_LumarenScreenCaptureLib)));
-        for (const IID* iid : kInterfaces) EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, GuidKey(L"Interface\\", *iid)));
+        for (const ModuleView& v : kViews) {
+            for (const CLSID* clsid : kClasses)
+                EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(*clsid), v.view))
+                    << "a class key is left in the " << v.name << " view";
+            EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT,
+                                   CategoryEntryKey(CLSID_LegacyAmFilterCategory, CLSID_LumarenScreenCapture), v.view))
+                << "the filter mapper's entry is left in the " << v.name << " view";
+            EXPECT_FALSE(CameraEntryExists(v.view)) << "the camera entry is left in the " << v.name << " view";
+            EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, GuidKey(L"TypeLib\\", LIBID_LumarenScreenCaptureLib), v.view));
+            for (const IID* iid : kInterfaces)
+                EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, GuidKey(L"Interface\\", *iid), v.view))
+                    << "an interface key is left in the " << v.name << " view";
+        }
         EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey)) << "still listed under installed programs";
         EXPECT_FALSE(FileExists(StartMenuFolder())) << "the Start menu entries are left";
     }
@@ -187,7 +217,7 @@ protected:
 TEST_F(Installer, SilentInstallGivesAWorkingFilterAndSilentUninstallRemovesEverything) {
     ASSERT_EQ(Install(), 0u);
     ExpectInstalled();
-    EXPECT_TRUE(CameraEntryExists()) << "the camera entry is chosen by default";
+    EXPECT_TRUE(CameraEntryInBothViews()) << "the camera entry is chosen by default, for both widths";
     {
         // A host creates the installed filter by its class id and streams.
         ComPtr<IBaseFilter> filter;
@@ -204,6 +234,11 @@ TEST_F(Installer, SilentInstallGivesAWorkingFilterAndSilentUninstallRemovesEvery
         ASSERT_NE(camera, nullptr);
         EXPECT_EQ(ReadBagText(camera.Get(), L"FriendlyName"), L"Lumaren Screen Capturing Filter");
     }
+    // A 32-bit host in the same prefix creates the 32-bit module under the
+    // same class id.
+    const std::wstring narrowHost = PathFromEnvironment("LUMAREN_X86_GRAPH_INFO");
+    ASSERT_FALSE(narrowHost.empty()) << "LUMAREN_X86_GRAPH_INFO names no 32-bit host";
+    EXPECT_EQ(RunProgram(L"\"" + narrowHost + L"\""), 0u) << "the 32-bit host found no filter";
     // The installed DLL goes before the uninstaller deletes it.
     CoFreeUnusedLibrariesEx(0, 0);
 

@@ -92,7 +92,7 @@ TEST_F(TypeLibrary, IsTheHeadersLibrary) {
     EXPECT_EQ(attr->guid, LIBID_LumarenScreenCaptureLib);
     EXPECT_EQ(attr->wMajorVerNum, 1);
     EXPECT_EQ(attr->wMinorVerNum, 0);
-    EXPECT_EQ(attr->syskind, SYS_WIN64);
+    EXPECT_EQ(attr->syskind, sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32) << "built for this module's platform";
     library->ReleaseTLibAttr(attr);
 }
 
@@ -146,7 +146,8 @@ TEST_F(TypeLibrary, PreviewDeviceContextIsPointerSized) {
         if (!desc || desc->memid != id) continue;
         ASSERT_EQ(desc->cParams, 6);
         const VARTYPE vt = desc->lprgelemdescParam[0].tdesc.vt;
-        EXPECT_TRUE(vt == VT_I8 || vt == VT_INT_PTR) << "the device context is of type " << vt;
+        const bool pointerSized = sizeof(void*) == 8 ? (vt == VT_I8 || vt == VT_INT_PTR) : (vt == VT_I4 || vt == VT_INT_PTR);
+        EXPECT_TRUE(pointerSized) << "the device context is of type " << vt;
         return;
     }
     FAIL() << "SetPreview not found";

@@ -77,6 +77,8 @@ const IID* const kInterfaces[] = {&IID_ICaptureAreaProperties, &IID_IVideoProper
                                   &IID_IStorageProperties};
 
 std::wstring LibraryKey() { return L"TypeLib\\" + dshow::GuidText(LIBID_LumarenScreenCaptureLib); }
+// The module registers the library for its own platform.
+const std::wstring kLibraryPlatformKey = sizeof(void*) == 8 ? L"\\1.0\\0\\win64" : L"\\1.0\\0\\win32";
 std::wstring InterfaceKey(REFIID iid) { return L"Interface\\" + dshow::GuidText(iid); }
 
 class Registration : public ::testing::Test {
@@ -106,7 +108,7 @@ TEST_F(Registration, WritesFourClassKeysAndTheMapperEntry) {
     EXPECT_TRUE(MapperMatchesVideoOutput()) << "found as a filter with a video output pin";
 
     // The type library in the module, with its interfaces for the universal marshaler.
-    const std::optional<std::wstring> library = ReadString(HKEY_CLASSES_ROOT, LibraryKey() + L"\\1.0\\0\\win64", nullptr);
+    const std::optional<std::wstring> library = ReadString(HKEY_CLASSES_ROOT, LibraryKey() + kLibraryPlatformKey, nullptr);
     ASSERT_TRUE(library.has_value()) << "the type library is not registered";
     EXPECT_EQ(_wcsicmp(library->c_str(), ModuleDllPath().c_str()), 0) << "the library's file is another one";
     for (const IID* iid : kInterfaces) {
@@ -143,7 +145,7 @@ TEST_F(Registration, RegistrationTakesOverALibraryRegisteredFromItsFile) {
     library.Reset();
     ASSERT_EQ(module.Register(), S_OK);
     const std::optional<std::wstring> registered =
-        ReadString(HKEY_CLASSES_ROOT, LibraryKey() + L"\\1.0\\0\\win64", nullptr);
+        ReadString(HKEY_CLASSES_ROOT, LibraryKey() + kLibraryPlatformKey, nullptr);
     ASSERT_TRUE(registered.has_value());
     EXPECT_EQ(_wcsicmp(registered->c_str(), dll.c_str()), 0);
     ASSERT_EQ(module.Unregister(), S_OK);

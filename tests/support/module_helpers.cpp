@@ -45,22 +45,25 @@ HRESULT LoadedModule::Install(BOOL install, const wchar_t* commandLine) const {
     return f ? f(install, commandLine) : E_FAIL;
 }
 
-bool KeyExists(HKEY root, const std::wstring& path) {
+bool KeyExists(HKEY root, const std::wstring& path, REGSAM view) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) return false;
     RegCloseKey(key);
     return true;
 }
 
-std::optional<std::wstring> ReadString(HKEY root, const std::wstring& path, const wchar_t* name) {
+std::optional<std::wstring> ReadString(HKEY root, const std::wstring& path, const wchar_t* name, REGSAM view) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS) return std::nullopt;
+    std::optional<std::wstring> result;
     DWORD bytes = 0;
-    if (RegGetValueW(root, path.c_str(), name, RRF_RT_ANY, nullptr, nullptr, &bytes) != ERROR_SUCCESS)
-        return std::nullopt;
-    std::vector<wchar_t> text(bytes / sizeof(wchar_t) + 1, L'\0');
-    if (RegGetValueW(root, path.c_str(), name, RRF_RT_ANY, nullptr, text.data(), &bytes) !=
-        ERROR_SUCCESS)
-        return std::nullopt;
-    return std::wstring(text.data());
+    if (RegGetValueW(key, nullptr, name, RRF_RT_ANY, nullptr, nullptr, &bytes) == ERROR_SUCCESS) {
+        std::vector<wchar_t> text(bytes / sizeof(wchar_t) + 1, L'\0');
+        if (RegGetValueW(key, nullptr, name, RRF_RT_ANY, nullptr, text.data(), &bytes) == ERROR_SUCCESS)
+            result = std::wstring(text.data());
+    }
+    RegCloseKey(key);
+    return result;
 }
 
 void DeleteTree(HKEY root, const std::wstring& path) { RegDeleteTreeW(root, path.c_str()); }

@@ -34,8 +34,10 @@ private:
     HMODULE module_;
 };
 
-bool KeyExists(HKEY root, const std::wstring& path);
-std::optional<std::wstring> ReadString(HKEY root, const std::wstring& path, const wchar_t* name);
+// view: 0 for this process's own registry view, KEY_WOW64_32KEY or
+// KEY_WOW64_64KEY for the 32-bit or the 64-bit one.
+bool KeyExists(HKEY root, const std::wstring& path, REGSAM view = 0);
+std::optional<std::wstring> ReadString(HKEY root, const std::wstring& path, const wchar_t* name, REGSAM view = 0);
 void DeleteTree(HKEY root, const std::wstring& path);
 // Stores the bytes as they are, of any type, creating the key; false on failure.
 bool WriteValue(HKEY root, const std::wstring& path, const wchar_t* name, DWORD type, const void* data,

@@ -17,6 +17,14 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 target=4350000000
 
+# The file needs about 4.5 GB of real disk; a machine without that skips
+# the check and says why.
+free=$(df -Pk "$work" | awk 'NR == 2 {print $4 * 1024}')
+if [ "${free:-0}" -lt 6000000000 ]; then
+  echo "SKIP: $work has ${free:-no} bytes free; the recording needs 6 GB"
+  exit 77
+fi
+
 "$wine" "$bin/lumaren-record.exe" --mode region --region 0,0,8192,4096 --size 8192x4096 --bits 32 --fps 60 \
   --seconds 0 --writer own --no-cursor --output "$avi" >"$log" 2>&1 &
 recorder=$!
