@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
     object->NonDelegatingQueryInterface(IID_IVideoProperties, reinterpret_cast<void**>(&video));
     object->NonDelegatingQueryInterface(IID_ICaptureAreaProperties, reinterpret_cast<void**>(&area));
     video->SetCaptureMouseCursor(VARIANT_FALSE);
-    lumaren::CVirtualCameraPin& pin = *object->Pin();
+    lumaren::CVirtualCameraPin& pin = *object->PinForTesting();
     auto connect = [&](int width, int height) {
         dshow::CMediaType type;
         lumaren::BuildOfferedMediaType(0, width, height, 400000, &type);

@@ -77,13 +77,13 @@ FrameShape FrameWindowShape(int32_t style, int32_t width, int32_t height, int32_
     const auto at = [](int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
     FrameShape shape;
     shape.outer = {0, 0, width, height};
-    if (style == 0) {
+    if (style == FrameStyleOf(FrameWindowSolid)) {
         shape.solid = true;
         shape.inner = {e, e, at(int64_t{width} - e), at(int64_t{height} - e)};
         return shape;
     }
     shape.solid = false;
-    const int64_t dash = style == 1 ? 3 * int64_t{e} : e;
+    const int64_t dash = style == FrameStyleOf(FrameWindowLongDashes) ? 3 * int64_t{e} : e;
     const int64_t gap = dash >= 3 ? dash / 3 : 1;
     const int64_t period = dash + gap;
     // A period of 0 or less would never advance: one dash per side then.
@@ -149,7 +149,7 @@ void CaptureFrameWindow::CreateFrameWindow(int32_t innerWidth, int32_t innerHeig
     if (!record) return;
     record->innerWidth = innerWidth;
     record->innerHeight = innerHeight;
-    record->style = mode - 1;
+    record->style = FrameStyleOf(mode);
     record->border = border;
     record->colour = colour;
     record->brush.reset(CreateSolidBrush(colour));

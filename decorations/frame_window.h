@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "decorations/decoration_modes.h"
 #include "directshow/win32_handles.h"
 
 namespace lumaren {
@@ -14,8 +15,11 @@ namespace lumaren {
 // SetWindowPos gives no window a width or height above this.
 inline constexpr int32_t kLargestWindowSize = 32767;
 
+// A frame's style: its FrameWindowMode less one, so that the solid frame is 0.
+inline constexpr int32_t FrameStyleOf(int32_t mode) noexcept { return mode - FrameWindowSolid; }
+
 // The frame of a window of outer size width x height and border e: a solid
-// ring (outer XOR inner) for style 0, else dashes ORed together.
+// ring (outer XOR inner) for the solid style, else dashes ORed together.
 struct FrameShape {
     bool solid = true;
     RECT outer{0, 0, 0, 0};
@@ -53,7 +57,8 @@ public:
     CaptureFrameWindow(const CaptureFrameWindow&) = delete;
     CaptureFrameWindow& operator=(const CaptureFrameWindow&) = delete;
 
-    // Makes the record and the window, off-screen; mode is FrameWindowMode (1-3).
+    // Makes the record and the window, off-screen; mode is a FrameWindowMode
+    // other than FrameWindowOff.
     void CreateFrameWindow(int32_t innerWidth, int32_t innerHeight, int32_t mode, int32_t border,
                            COLORREF colour);
     // Puts the hole's top-left corner at (x, y); nothing when it is there already.
@@ -62,9 +67,9 @@ public:
 
     bool HasRecord() const noexcept { return record_ != nullptr; }
     const FrameWindowRecord* Record() const noexcept { return record_; }
-    // Counts the moves that reached the window, for checking that a resting
-    // pointer costs nothing.
-    int MoveCount() const noexcept { return moves_; }
+    // For tests only: counts the moves that reached the window, to show that
+    // a resting pointer costs nothing.
+    int MoveCountForTesting() const noexcept { return moves_; }
     // Notes a new hole size for the next window (both dimensions changed).
     void NoteSize(int32_t width, int32_t height) noexcept;
 

@@ -53,20 +53,14 @@ MouseCursorDrawer::MouseCursorDrawer() noexcept
                                                  32, 32, LR_DEFAULTCOLOR))),
       buttonsSwapped_(GetSystemMetrics(SM_SWAPBUTTON) != 0) {}
 
-MouseCursorDrawer::~MouseCursorDrawer() {
-    if (hotSpotBrush_) GdipDeleteBrush(hotSpotBrush_);
-}
-
 void MouseCursorDrawer::ApplyCursorSettings(const CursorSettings& settings) {
     settings_ = settings;
     leftFill_.reset(CreateSolidBrush(settings.leftClickColor));
     rightFill_.reset(CreateSolidBrush(settings.rightClickColor));
     leftRing_.reset(CreatePen(PS_SOLID, 2, settings.leftClickColor));
     rightRing_.reset(CreatePen(PS_SOLID, 2, settings.rightClickColor));
-    if (hotSpotBrush_) GdipDeleteBrush(hotSpotBrush_);
-    hotSpotBrush_ = nullptr;
-    if (GdipCreateSolidFill(HotSpotArgb(settings.hotSpotColor), &hotSpotBrush_) != Ok)
-        hotSpotBrush_ = nullptr;
+    if (GdipCreateSolidFill(HotSpotArgb(settings.hotSpotColor), hotSpotBrush_.put()) != Ok)
+        hotSpotBrush_.reset();
     if (settings.animateMouseClicks) {
         animation_ = ClickAnimation::For(settings.animationDuration, settings.fps);
         leftCounter_ = animation_.frames;
@@ -114,9 +108,10 @@ void MouseCursorDrawer::FillButton(HDC surface, POINT seed, HBRUSH brush) {
 void MouseCursorDrawer::DrawRing(HDC surface, POINT p, HPEN pen, int32_t& counter) {
     const int32_t r = animation_.NextRing(counter);
     if (r == 0) return;
-    HGDIOBJ previousPen = SelectObject(surface, pen);
-    Ellipse(surface, p.x - r, p.y - r, p.x + r, p.y + r);
-    SelectObject(surface, previousPen);
+    {
+        const dshow::SelectedObject ring(surface, pen);
+        Ellipse(surface, p.x - r, p.y - r, p.x + r, p.y + r);
+    }
     SelectObject(surface, GetStockObject(NULL_BRUSH));
 }
 
@@ -135,7 +130,7 @@ void MouseCursorDrawer::FillHotSpot(GpGraphics* graphics, POINT p) {
     const int64_t box[4] = {int64_t{p.x} - r, int64_t{p.y} - r, 2 * r, 2 * r};
     for (const int64_t v : box)
         if (v < std::numeric_limits<INT>::min() || v > std::numeric_limits<INT>::max()) return;
-    GdipFillEllipseI(graphics, hotSpotBrush_, static_cast<INT>(box[0]), static_cast<INT>(box[1]),
+    GdipFillEllipseI(graphics, hotSpotBrush_.get(), static_cast<INT>(box[0]), static_cast<INT>(box[1]),
                      static_cast<INT>(box[2]), static_cast<INT>(box[3]));
 }
 
@@ -147,9 +142,10 @@ void MouseCursorDrawer::DrawMouseCursor(HDC surface, POINT origin, const CURSORI
         POINT hotSpot{0, 0};
         // Without a readable hot spot the image is drawn from its corner.
         if (GetIconInfo(cursor.hCursor, &info)) {
+            // The call hands over copies of the cursor's bitmaps.
+            const dshow::UniqueBitmap mask(info.hbmMask);
+            const dshow::UniqueBitmap colour(info.hbmColor);
             hotSpot = {static_cast<LONG>(info.xHotspot), static_cast<LONG>(info.yHotspot)};
-            if (info.hbmMask) DeleteObject(info.hbmMask);
-            if (info.hbmColor) DeleteObject(info.hbmColor);
         }
         DrawIcon(surface, p.x - hotSpot.x, p.y - hotSpot.y, cursor.hCursor);
     }
@@ -170,11 +166,8 @@ void MouseCursorDrawer::DrawMouseCursor(HDC surface, POINT origin, const CURSORI
     }
 
     if (settings_.showMouseHotSpot && hotSpotBrush_) {
-        GpGraphics* graphics = nullptr;
-        if (GdipCreateFromHDC(surface, &graphics) == Ok && graphics) {
-            FillHotSpot(graphics, p);
-            GdipDeleteGraphics(graphics);
-        }
+        dshow::UniqueGpGraphics graphics;
+        if (GdipCreateFromHDC(surface, graphics.put()) == Ok && graphics) FillHotSpot(graphics.get(), p);
     }
 }
 

@@ -6,12 +6,8 @@
 
 #include <cstdint>
 
+#include "directshow/gdiplus_handles.h"
 #include "directshow/win32_handles.h"
-
-namespace Gdiplus {
-class GpGraphics;
-class GpSolidFill;
-}
 
 namespace lumaren {
 
@@ -46,7 +42,6 @@ uint32_t HotSpotArgb(COLORREF colour) noexcept;
 class MouseCursorDrawer {
 public:
     MouseCursorDrawer() noexcept;
-    ~MouseCursorDrawer();
     MouseCursorDrawer(const MouseCursorDrawer&) = delete;
     MouseCursorDrawer& operator=(const MouseCursorDrawer&) = delete;
 
@@ -75,7 +70,7 @@ private:
     dshow::UniqueBrush rightFill_;
     dshow::UniquePen leftRing_;
     dshow::UniquePen rightRing_;
-    Gdiplus::GpSolidFill* hotSpotBrush_ = nullptr;
+    dshow::UniqueGpSolidFill hotSpotBrush_;
     ClickAnimation animation_{};
     int32_t leftCounter_ = 0;
     int32_t rightCounter_ = 0;

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "directshow/gdiplus_handles.h"
+
 namespace lumaren {
 
 using namespace Gdiplus;
@@ -11,7 +13,7 @@ namespace {
 
 // Obtained once per process and kept, as GDI+ hands out a shared object.
 Status GenericSansSerif(GpFontFamily** family) {
-    static std::mutex lock;
+    static std::mutex lock;  // taken inside the overlay list's lock, never around another
     static GpFontFamily* kept = nullptr;
     std::lock_guard<std::mutex> guard(lock);
     if (!kept) {
@@ -29,13 +31,13 @@ Status GenericSansSerif(GpFontFamily** family) {
 
 Status CreateOverlayFont(const std::wstring& familyName, float size, int style, GpFont** font) {
     *font = nullptr;
-    GpFontFamily* own = nullptr;
+    dshow::UniqueGpFontFamily own;
     GpFontFamily* family = nullptr;
-    Status status = GdipCreateFontFamilyFromName(familyName.c_str(), nullptr, &own);
+    Status status = GdipCreateFontFamilyFromName(familyName.c_str(), nullptr, own.put());
     if (status == Ok && own) {
-        family = own;
+        family = own.get();
     } else {
-        own = nullptr;
+        own.reset();
         status = GenericSansSerif(&family);
         if (status != Ok) return status;
     }
@@ -43,24 +45,22 @@ Status CreateOverlayFont(const std::wstring& familyName, float size, int style, 
     if (status != Ok) {
         *font = nullptr;
         GpFontFamily* generic = nullptr;
-        if (family != own || GenericSansSerif(&generic) != Ok) {
+        if (family != own.get() || GenericSansSerif(&generic) != Ok) {
             // Already the generic family: nothing else to try.
         } else {
             status = GdipCreateFont(generic, size, style, UnitPixel, font);
             if (status != Ok) *font = nullptr;
         }
     }
-    if (own) GdipDeleteFontFamily(own);
     return status;
 }
 
 std::wstring FontFamilyName(GpFont* font) {
     if (!font) return {};
-    GpFontFamily* family = nullptr;
-    if (GdipGetFamily(font, &family) != Ok || !family) return {};
+    dshow::UniqueGpFontFamily family;
+    if (GdipGetFamily(font, family.put()) != Ok || !family) return {};
     WCHAR name[LF_FACESIZE] = {};
-    const Status status = GdipGetFamilyName(family, name, LANG_NEUTRAL);
-    GdipDeleteFontFamily(family);
+    const Status status = GdipGetFamilyName(family.get(), name, LANG_NEUTRAL);
     return status == Ok ? std::wstring(name) : std::wstring();
 }
 

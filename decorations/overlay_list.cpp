@@ -6,6 +6,7 @@
 
 #include "decorations/overlay_font.h"
 #include "decorations/text_template.h"
+#include "directshow/gdiplus_handles.h"
 
 namespace lumaren {
 
@@ -17,16 +18,14 @@ namespace OverlayDrawer {
 class TextOverlay final : public Overlay {
 public:
     // Takes the GDI+ objects only when it is made: parsing the text may run
-    // out of memory.
-    TextOverlay(float x, float y, GpFont* font, std::wstring text, GpSolidFill* textBrush,
-                GpSolidFill* backgroundBrush)
-        : Overlay(x, y), font_(font), textBrush_(textBrush), backgroundBrush_(backgroundBrush) {
+    // out of memory, and they then stay with the caller.
+    TextOverlay(float x, float y, dshow::UniqueGpFont&& font, std::wstring text,
+                dshow::UniqueGpSolidFill&& textBrush, dshow::UniqueGpSolidFill&& backgroundBrush)
+        : Overlay(x, y) {
         SetText(std::move(text));
-    }
-    ~TextOverlay() override {
-        if (font_) GdipDeleteFont(font_);
-        if (textBrush_) GdipDeleteBrush(textBrush_);
-        if (backgroundBrush_) GdipDeleteBrush(backgroundBrush_);
+        font_ = std::move(font);
+        textBrush_ = std::move(textBrush);
+        backgroundBrush_ = std::move(backgroundBrush);
     }
 
     void SetText(std::wstring text) {
@@ -42,18 +41,18 @@ public:
         const INT length = static_cast<INT>(shown.size());
         if (backgroundBrush_) {
             RectF box;
-            if (GdipMeasureString(graphics, shown.c_str(), length, font_, &layout, nullptr, &box,
+            if (GdipMeasureString(graphics, shown.c_str(), length, font_.get(), &layout, nullptr, &box,
                                   nullptr, nullptr) == Ok &&
                 box.Width > 1.1920929e-7f && box.Height > 1.1920929e-7f)
-                GdipFillRectangle(graphics, backgroundBrush_, box.X, box.Y, box.Width, box.Height);
+                GdipFillRectangle(graphics, backgroundBrush_.get(), box.X, box.Y, box.Width, box.Height);
         }
-        GdipDrawString(graphics, shown.c_str(), length, font_, &layout, nullptr, textBrush_);
+        GdipDrawString(graphics, shown.c_str(), length, font_.get(), &layout, nullptr, textBrush_.get());
     }
 
 private:
-    GpFont* font_;
-    GpSolidFill* textBrush_;
-    GpSolidFill* backgroundBrush_;
+    dshow::UniqueGpFont font_;
+    dshow::UniqueGpSolidFill textBrush_;
+    dshow::UniqueGpSolidFill backgroundBrush_;
     std::wstring text_;
     TextTemplate template_;
     bool hasPlaceholders_ = false;
@@ -61,15 +60,15 @@ private:
 
 class ImageOverlay final : public Overlay {
 public:
-    ImageOverlay(float x, float y, GpBitmap* bitmap) noexcept : Overlay(x, y), bitmap_(bitmap) {}
-    ~ImageOverlay() override { GdipDisposeImage(bitmap_); }
+    ImageOverlay(float x, float y, dshow::UniqueGpBitmap&& bitmap) noexcept
+        : Overlay(x, y), bitmap_(std::move(bitmap)) {}
 
     void Draw(GpGraphics* graphics, REFERENCE_TIME) override {
-        if (Visible) GdipDrawImage(graphics, bitmap_, X, Y);
+        if (Visible) GdipDrawImage(graphics, bitmap_.get(), X, Y);
     }
 
 private:
-    GpBitmap* bitmap_;
+    dshow::UniqueGpBitmap bitmap_;
 };
 
 }  // namespace OverlayDrawer
@@ -97,28 +96,20 @@ bool OverlayList::AddText(int x, int y, const std::wstring& text, const std::wst
     dshow::CAutoLock lock(&lock_);
     const int style = (bold ? FontStyleBold : 0) | (italic ? FontStyleItalic : 0) |
                       (underline ? FontStyleUnderline : 0);
-    GpFont* font = nullptr;
-    if (CreateOverlayFont(fontFamily, static_cast<float>(fontSize), style, &font) != Ok || !font) {
-        if (font) GdipDeleteFont(font);
+    dshow::UniqueGpFont font;
+    if (CreateOverlayFont(fontFamily, static_cast<float>(fontSize), style, font.put()) != Ok || !font)
         return false;
-    }
-    GpSolidFill* textBrush = nullptr;
-    GpSolidFill* backgroundBrush = nullptr;
-    if (GdipCreateSolidFill(textColor, &textBrush) != Ok ||
-        (backgroundColor != NoBackground &&
-         GdipCreateSolidFill(backgroundColor, &backgroundBrush) != Ok)) {
-        GdipDeleteFont(font);
-        if (textBrush) GdipDeleteBrush(textBrush);
+    dshow::UniqueGpSolidFill textBrush;
+    dshow::UniqueGpSolidFill backgroundBrush;
+    if (GdipCreateSolidFill(textColor, textBrush.put()) != Ok ||
+        (backgroundColor != NoBackground && GdipCreateSolidFill(backgroundColor, backgroundBrush.put()) != Ok))
         return false;
-    }
     std::unique_ptr<OverlayDrawer::Overlay> overlay;
     try {
-        overlay.reset(new OverlayDrawer::TextOverlay(static_cast<float>(x), static_cast<float>(y), font, text,
-                                                     textBrush, backgroundBrush));
+        overlay = std::make_unique<OverlayDrawer::TextOverlay>(static_cast<float>(x), static_cast<float>(y),
+                                                               std::move(font), text, std::move(textBrush),
+                                                               std::move(backgroundBrush));
     } catch (const std::bad_alloc&) {
-        GdipDeleteFont(font);
-        GdipDeleteBrush(textBrush);
-        if (backgroundBrush) GdipDeleteBrush(backgroundBrush);
         return false;
     }
     return Append(std::move(overlay));
@@ -126,17 +117,11 @@ bool OverlayList::AddText(int x, int y, const std::wstring& text, const std::wst
 
 bool OverlayList::AddImage(int x, int y, const std::wstring& fileName) {
     dshow::CAutoLock lock(&lock_);
-    GpBitmap* bitmap = nullptr;
-    if (GdipCreateBitmapFromFile(fileName.c_str(), &bitmap) != Ok || !bitmap) {
-        if (bitmap) GdipDisposeImage(bitmap);
-        return false;
-    }
+    dshow::UniqueGpBitmap bitmap;
+    if (GdipCreateBitmapFromFile(fileName.c_str(), bitmap.put()) != Ok || !bitmap) return false;
     std::unique_ptr<OverlayDrawer::Overlay> overlay(new (std::nothrow) OverlayDrawer::ImageOverlay(
-        static_cast<float>(x), static_cast<float>(y), bitmap));
-    if (!overlay) {
-        GdipDisposeImage(bitmap);
-        return false;
-    }
+        static_cast<float>(x), static_cast<float>(y), std::move(bitmap)));
+    if (!overlay) return false;
     return Append(std::move(overlay));
 }
 
@@ -181,13 +166,10 @@ void OverlayList::Clear() {
 }
 
 void OverlayList::DrawAll(HDC outputSurface, REFERENCE_TIME streamTime) {
-    GpGraphics* graphics = nullptr;
-    if (GdipCreateFromHDC(outputSurface, &graphics) != Ok || !graphics) return;
-    {
-        dshow::CAutoLock lock(&lock_);
-        for (const auto& overlay : overlays_) overlay->Draw(graphics, streamTime);
-    }
-    GdipDeleteGraphics(graphics);
+    dshow::UniqueGpGraphics graphics;
+    if (GdipCreateFromHDC(outputSurface, graphics.put()) != Ok || !graphics) return;
+    dshow::CAutoLock lock(&lock_);
+    for (const auto& overlay : overlays_) overlay->Draw(graphics.get(), streamTime);
 }
 
 }  // namespace lumaren

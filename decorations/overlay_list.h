@@ -59,9 +59,11 @@ private:
     bool Append(std::unique_ptr<OverlayDrawer::Overlay> overlay);
     OverlayDrawer::Overlay* At(int index) const noexcept;
 
+    // The last of the filter's locks; inside it only the shared font family's
+    // own lock is taken.
     mutable dshow::CCritSec lock_;
-    std::vector<std::unique_ptr<OverlayDrawer::Overlay>> overlays_;
-    std::atomic<int> count_{0};
+    std::vector<std::unique_ptr<OverlayDrawer::Overlay>> overlays_;  // guarded by lock_
+    std::atomic<int> count_{0};  // overlays_.size(), for reading without the lock
 };
 
 }  // namespace lumaren

@@ -5,6 +5,8 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "pixels/frame_layout.h"
+
 namespace lumaren {
 
 namespace {
@@ -32,7 +34,7 @@ PngImage::PngImage(int32_t w, int32_t h) : width(w), height(h) {
 }
 
 size_t PngImage::Stride() const noexcept {
-    return width > 0 ? ((static_cast<size_t>(width) * 24 + 31) / 32) * 4 : 0;
+    return width > 0 ? static_cast<size_t>(DibStride(width, 24)) : 0;
 }
 
 bool MemoryOutput::Write(const uint8_t* bytes, size_t length) {

@@ -34,7 +34,7 @@ struct MemoryOutput {
     size_t size = 0;
     size_t position = 0;
 
-    size_t Capacity() const noexcept { return data.size(); }
+    size_t CapacityForTesting() const noexcept { return data.size(); }
     // False when the buffer cannot grow.
     bool Write(const uint8_t* bytes, size_t length);
 };

@@ -4,10 +4,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "stream/frame_conversion.h"
-#include "stream/frame_palette.h"
-#include "stream/output_format.h"
-#include "stream/output_subtypes.h"
+#include "pixels/frame_conversion.h"
 
 namespace lumaren {
 
@@ -45,25 +42,6 @@ std::vector<uint8_t> To24Bit(const FrameFormat& f, const std::vector<uint8_t>& f
 }
 
 }  // namespace
-
-FrameFormat FrameFormatOf(const FrameLayout& layout) {
-    FrameFormat format;
-    const OutputSubtype* row = OutputSubtypeOf(layout.format);
-    if (!row) return format;
-    BITMAPINFOHEADER& h = format.header;
-    h.biSize = sizeof(BITMAPINFOHEADER);
-    h.biWidth = layout.width;
-    h.biHeight = layout.height;
-    h.biPlanes = 1;
-    h.biBitCount = row->bitCount;
-    h.biCompression = row->compression;
-    h.biSizeImage = static_cast<DWORD>(layout.bytes);
-    if (row->compression == BI_BITFIELDS)
-        for (size_t i = 0; i < row->masks.size(); ++i) format.masks[i] = row->masks[i];
-    if (row->colourTableSize == kPaletteColours)
-        std::memcpy(format.palette, FramePalette(), sizeof(RGBQUAD) * kPaletteColours);
-    return format;
-}
 
 std::vector<uint8_t> BmpFileBytes(const FrameFormat& format, const std::vector<uint8_t>& frame) {
     const int bits = format.header.biBitCount;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "decorations/png_encoder.h"
-#include "stream/frame_layout.h"
+#include "pixels/frame_layout.h"
 
 namespace lumaren {
 
@@ -25,9 +25,6 @@ struct FrameFormat {
     DWORD masks[3] = {0x7C00, 0x03E0, 0x001F};
     RGBQUAD palette[256] = {};
 };
-
-// The format of frames of this layout (an 8-bit one with the pin's palette).
-FrameFormat FrameFormatOf(const FrameLayout& layout);
 
 // The 14-byte file header, the 40-byte information header and the pixels of
 // a 24- or 32-bit frame; 8- and 16-bit and YUV frames are converted to 24

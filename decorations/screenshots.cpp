@@ -5,7 +5,7 @@
 #include <new>
 
 #include "directshow/unknown.h"
-#include "stream/output_format.h"
+#include "pixels/frame_layout.h"
 
 namespace lumaren {
 
@@ -15,9 +15,9 @@ void RunWorker(ScreenshotWork& work) {
     for (;;) {
         WaitForSingleObject(work.event.get(), INFINITE);
         if (work.running.load() && work.busy.load()) {
-            if (work.fileFormat == 1)
+            if (work.fileFormat == ScreenshotFormatBmp)
                 WriteBmpFile(work.fileName, work.frameFormat, work.frameCopy);
-            else if (work.fileFormat == 0)
+            else if (work.fileFormat == ScreenshotFormatPng)
                 WritePngFile(work.fileName, work.frameFormat, work.frameCopy);
         }
         ResetEvent(work.event.get());
@@ -64,12 +64,12 @@ std::shared_ptr<ScreenshotWork> ScreenshotSaver::Work() const {
     return work_;
 }
 
-bool ScreenshotSaver::WorkerRunning() const noexcept {
+bool ScreenshotSaver::WorkerRunningForTesting() const noexcept {
     const std::shared_ptr<ScreenshotWork> work = Work();
     return work && work->running.load();
 }
 
-bool ScreenshotSaver::Busy() const noexcept {
+bool ScreenshotSaver::BusyForTesting() const noexcept {
     const std::shared_ptr<ScreenshotWork> work = Work();
     return work && work->busy.load();
 }
@@ -90,7 +90,7 @@ void ScreenshotSaver::StartScreenshotWorker(const ScreenshotSettings& settings) 
         requestPending_ = false;
         requestName_.clear();
     }
-    if (settings.mode == 0 || !EnsureScreenshotFolder(settings.folder)) return;
+    if (settings.mode == ScreenshotsOff || !EnsureScreenshotFolder(settings.folder)) return;
 
     std::shared_ptr<ScreenshotWork> work;
     try {
@@ -136,9 +136,9 @@ void ScreenshotSaver::StopScreenshotWorker() {
     if (worker) WaitForSingleObject(worker.get(), kScreenshotStopWait);
 }
 
-bool ScreenshotSaver::WaitIdle(DWORD milliseconds) const {
+bool ScreenshotSaver::WaitIdleForTesting(DWORD milliseconds) const {
     const DWORD start = GetTickCount();
-    while (Busy()) {
+    while (BusyForTesting()) {
         if (GetTickCount() - start > milliseconds) return false;
         Sleep(1);
     }
@@ -154,7 +154,7 @@ void ScreenshotSaver::CheckScreenshotTrigger(IMediaSample* sample,
         std::lock_guard<std::mutex> guard(requestLock_);
         pending = requestPending_;
     }
-    if (!pending && settings.mode == 0) return;
+    if (!pending && settings.mode == ScreenshotsOff) return;
     ScreenshotWork* work = work_.get();  // replaced only on this thread
     if (!work || !work->running.load() || settings.folder.empty() || work->busy.load()) return;
 
@@ -163,7 +163,7 @@ void ScreenshotSaver::CheckScreenshotTrigger(IMediaSample* sample,
         requestPending_ = false;
         requestedName = std::move(requestName_);
         requestName_.clear();
-    } else if (settings.mode == 1) {
+    } else if (settings.mode == ScreenshotOnMouseClick) {
         const bool down = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) ||
                           (GetAsyncKeyState(VK_RBUTTON) & 0x8000) ||
                           (GetAsyncKeyState(VK_MBUTTON) & 0x8000);
@@ -173,7 +173,7 @@ void ScreenshotSaver::CheckScreenshotTrigger(IMediaSample* sample,
         }
         if (down) return;
         mouseButtonWasDown_ = false;
-    } else if (settings.mode == 2) {
+    } else if (settings.mode == ScreenshotOnTimer) {
         REFERENCE_TIME start = 0;
         REFERENCE_TIME stop = 0;
         sample->GetTime(&start, &stop);
@@ -208,7 +208,7 @@ void ScreenshotSaver::TakeShot(IMediaSample* sample, const ScreenshotSettings& s
     work.frameFormat = format;
     work.fileFormat = settings.format;
     work.fileName = requestedName.empty()
-                        ? AutomaticScreenshotName(settings.folder, now, settings.format == 1)
+                        ? AutomaticScreenshotName(settings.folder, now, settings.format == ScreenshotFormatBmp)
                         : std::move(requestedName);
     // Busy before the wake-up, so no second shot starts in between.
     work.busy = true;

@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "decorations/decoration_modes.h"
 #include "decorations/screenshot_files.h"
 #include "directshow/win32_handles.h"
 
 namespace lumaren {
 
 struct ScreenshotSettings {
-    int32_t mode = 0;    // ScreenshotSavingMode
-    int32_t format = 0;  // ScreenshotImageFormat
+    int32_t mode = ScreenshotsOff;         // a ScreenshotSavingMode
+    int32_t format = ScreenshotFormatPng;  // a ScreenshotImageFormat
     std::wstring folder;
     int32_t timerPeriod = 5000;  // milliseconds
 };
@@ -42,7 +43,7 @@ struct ScreenshotWork {
     std::vector<uint8_t> frameCopy;
     FrameFormat frameFormat{};
     std::wstring fileName;
-    int32_t fileFormat = 0;
+    int32_t fileFormat = ScreenshotFormatPng;
 };
 
 class ScreenshotSaver {
@@ -65,27 +66,30 @@ public:
     void CheckScreenshotTrigger(IMediaSample* sample, const ScreenshotSettings& settings,
                                 const FrameFormat& format);
 
-    bool WorkerRunning() const noexcept;
-    bool Busy() const noexcept;
-    // Waits until the worker has written the file it was given; for tests.
-    bool WaitIdle(DWORD milliseconds) const;
+    // For tests only: whether the worker runs, whether it writes a file, and
+    // a wait until it has written the file it was given.
+    bool WorkerRunningForTesting() const noexcept;
+    bool BusyForTesting() const noexcept;
+    bool WaitIdleForTesting(DWORD milliseconds) const;
 
 private:
     std::shared_ptr<ScreenshotWork> Work() const;
     void TakeShot(IMediaSample* sample, const ScreenshotSettings& settings,
                   const FrameFormat& format, std::wstring requestedName);
 
+    // A host's request, left by any thread and taken by the stream thread.
     std::mutex requestLock_;
-    bool requestPending_ = false;
-    std::wstring requestName_;
+    bool requestPending_ = false;  // guarded by requestLock_
+    std::wstring requestName_;     // guarded by requestLock_
 
+    // The stream thread's own.
     bool mouseButtonWasDown_ = false;
     int64_t nextShotTime_ = 0;  // milliseconds of stream time; 0 before the first
 
     // Replaced by the stream thread; read by other threads under the lock.
     mutable std::mutex workLock_;
-    std::shared_ptr<ScreenshotWork> work_;
-    dshow::UniqueHandle worker_;
+    std::shared_ptr<ScreenshotWork> work_;  // guarded by workLock_
+    dshow::UniqueHandle worker_;            // the stream thread's
 };
 
 }  // namespace lumaren

@@ -37,10 +37,8 @@ bool CAMThread::Create() {
 
 DWORD WINAPI CAMThread::ThreadStart(LPVOID self) {
     // Workers create COM objects (clocks, allocators): give them an apartment.
-    const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    const DWORD result = static_cast<CAMThread*>(self)->ThreadProc();
-    if (SUCCEEDED(init)) CoUninitialize();
-    return result;
+    const ComInitialization com(COINIT_MULTITHREADED);
+    return static_cast<CAMThread*>(self)->ThreadProc();
 }
 
 DWORD CAMThread::CallWorker(DWORD command) {

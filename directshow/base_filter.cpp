@@ -10,9 +10,7 @@ namespace dshow {
 CBaseFilter::CBaseFilter(IUnknown* outer, CCritSec* lock, REFCLSID clsid) noexcept
     : CUnknown(outer), lock_(lock), clsid_(clsid) {}
 
-CBaseFilter::~CBaseFilter() {
-    if (clock_) clock_->Release();
-}
+CBaseFilter::~CBaseFilter() = default;
 
 HRESULT STDMETHODCALLTYPE CBaseFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
@@ -88,22 +86,24 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::GetState(DWORD, FILTER_STATE* state) {
 
 HRESULT STDMETHODCALLTYPE CBaseFilter::SetSyncSource(IReferenceClock* clock) {
     CAutoLock lock(lock_);
-    if (clock) clock->AddRef();
-    if (clock_) clock_->Release();
     clock_ = clock;
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CBaseFilter::GetSyncSource(IReferenceClock** clock) {
     if (!clock) return E_POINTER;
-    *clock = SyncSource();
+    *clock = SyncSource().Detach();
     return S_OK;
 }
 
-IReferenceClock* CBaseFilter::SyncSource() const {
+Microsoft::WRL::ComPtr<IReferenceClock> CBaseFilter::SyncSource() const {
     CAutoLock lock(lock_);
-    if (clock_) clock_->AddRef();
     return clock_;
+}
+
+Microsoft::WRL::ComPtr<IFilterGraph> CBaseFilter::Graph() const {
+    CAutoLock lock(lock_);
+    return graph_;
 }
 
 HRESULT STDMETHODCALLTYPE CBaseFilter::EnumPins(IEnumPins** pins) {
@@ -184,30 +184,11 @@ HRESULT CEnumPins::Create(CBaseFilter* filter, int position, IEnumPins** result)
 }
 
 CEnumPins::CEnumPins(CBaseFilter* filter, int position) noexcept
-    : filter_(filter), position_(position), version_(filter->PinVersion()) {
+    : CSingleInterfaceUnknown(1), filter_(filter), position_(position), version_(filter->PinVersion()) {
     filter_->AddRef();
 }
 
 CEnumPins::~CEnumPins() { filter_->Release(); }
-
-HRESULT STDMETHODCALLTYPE CEnumPins::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IEnumPins) {
-        *ppv = static_cast<IEnumPins*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE CEnumPins::AddRef() { return static_cast<ULONG>(refs_.fetch_add(1) + 1); }
-
-ULONG STDMETHODCALLTYPE CEnumPins::Release() {
-    const LONG remaining = refs_.fetch_sub(1) - 1;
-    if (remaining == 0) delete this;
-    return static_cast<ULONG>(remaining);
-}
 
 HRESULT STDMETHODCALLTYPE CEnumPins::Next(ULONG count, IPin** pins, ULONG* fetched) {
     if (!pins) return E_POINTER;

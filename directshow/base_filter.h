@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <string>
+#include <wrl/client.h>
 
 #include "directshow/locks.h"
 #include "directshow/unknown.h"
@@ -57,11 +58,11 @@ public:
     FILTER_STATE State() const noexcept { return state_.load(); }
     bool IsStopped() const noexcept { return state_.load() == State_Stopped; }
     bool IsActive() const noexcept { return state_.load() != State_Stopped; }
-    // The graph the filter has joined, without a reference added (the graph
-    // holds the filter, so the filter does not hold the graph).
-    IFilterGraph* Graph() const noexcept { return graph_; }
-    // The clock given by SetSyncSource, with a reference added; null if none.
-    IReferenceClock* SyncSource() const;
+    // The graph the filter has joined, for a caller that holds it for a
+    // call; null outside one.
+    Microsoft::WRL::ComPtr<IFilterGraph> Graph() const;
+    // The clock given by SetSyncSource; null if none.
+    Microsoft::WRL::ComPtr<IReferenceClock> SyncSource() const;
     REFERENCE_TIME StartTime() const noexcept { return start_.load(); }
 
     // Changes whenever pins are added or removed, so enumerators can tell.
@@ -75,20 +76,18 @@ protected:
 private:
     CCritSec* const lock_;
     const CLSID clsid_;
-    IReferenceClock* clock_ = nullptr;
+    Microsoft::WRL::ComPtr<IReferenceClock> clock_;  // guarded by the state lock
+    // Weak, both: the graph holds the filter, so the filter does not hold
+    // the graph. Guarded by the state lock.
     IFilterGraph* graph_ = nullptr;
     IMediaEventSink* sink_ = nullptr;
     std::wstring name_;
     std::atomic<LONG> pinVersion_{1};
 };
 
-class CEnumPins final : public IEnumPins {
+class CEnumPins final : public CSingleInterfaceUnknown<IEnumPins> {
 public:
     static HRESULT Create(CBaseFilter* filter, int position, IEnumPins** result);
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT STDMETHODCALLTYPE Next(ULONG count, IPin** pins, ULONG* fetched) override;
     HRESULT STDMETHODCALLTYPE Skip(ULONG count) override;
@@ -97,9 +96,8 @@ public:
 
 private:
     CEnumPins(CBaseFilter* filter, int position) noexcept;
-    ~CEnumPins();
+    ~CEnumPins() override;
 
-    std::atomic<LONG> refs_{1};
     CBaseFilter* const filter_;
     int position_;
     LONG version_;

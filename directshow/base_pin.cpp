@@ -4,6 +4,7 @@
 #include <new>
 
 #include "directshow/base_filter.h"
+#include "directshow/win32_handles.h"
 
 namespace dshow {
 
@@ -12,9 +13,7 @@ CBasePin::CBasePin(CBaseFilter* filter, CCritSec* lock, HRESULT*, const wchar_t*
     : CUnknown(nullptr), filter_(filter), lock_(lock), name_(name ? name : L""),
       direction_(direction) {}
 
-CBasePin::~CBasePin() {
-    if (connected_) connected_->Release();
-}
+CBasePin::~CBasePin() = default;
 
 HRESULT STDMETHODCALLTYPE CBasePin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
@@ -42,12 +41,11 @@ HRESULT CBasePin::AgreeMediaType(IPin* receivePin, const CMediaType* partial) {
     // Our own types first: a source knows best what it produces.
     HRESULT lastError = VFW_E_NO_ACCEPTABLE_TYPES;
     for (int round = 0; round < 2; ++round) {
-        IEnumMediaTypes* types = nullptr;
-        const HRESULT hr =
-            round == 0 ? EnumMediaTypes(&types) : receivePin->EnumMediaTypes(&types);
+        Microsoft::WRL::ComPtr<IEnumMediaTypes> types;
+        const HRESULT hr = round == 0 ? EnumMediaTypes(types.GetAddressOf())
+                                      : receivePin->EnumMediaTypes(types.GetAddressOf());
         if (FAILED(hr) || !types) continue;
-        const HRESULT attempt = TryMediaTypes(receivePin, partial, types);
-        types->Release();
+        const HRESULT attempt = TryMediaTypes(receivePin, partial, types.Get());
         if (SUCCEEDED(attempt)) return S_OK;
         // A more specific reason than "no acceptable types" is worth keeping.
         if (attempt != E_FAIL && attempt != E_INVALIDARG && attempt != VFW_E_NO_ACCEPTABLE_TYPES)
@@ -61,16 +59,16 @@ HRESULT CBasePin::TryMediaTypes(IPin* receivePin, const CMediaType* partial,
     types->Reset();
     HRESULT lastError = VFW_E_NO_ACCEPTABLE_TYPES;
     for (;;) {
-        AM_MEDIA_TYPE* candidate = nullptr;
+        UniqueMediaType candidate;
         ULONG fetched = 0;
-        if (types->Next(1, &candidate, &fetched) != S_OK || fetched != 1 || !candidate) break;
+        if (types->Next(1, candidate.put(), &fetched) != S_OK || fetched != 1 || !candidate) break;
         HRESULT hr = VFW_E_NO_ACCEPTABLE_TYPES;
-        if (!partial || MatchesPartial(*candidate, *partial)) {
+        if (!partial || MatchesPartial(*candidate.get(), *partial)) {
             CMediaType type;
-            hr = type.Set(*candidate);
+            hr = type.Set(*candidate.get());
             if (SUCCEEDED(hr)) hr = AttemptConnection(receivePin, &type);
         }
-        DeleteMediaType(candidate);
+        candidate.reset();
         if (SUCCEEDED(hr)) return S_OK;
         if (hr != VFW_E_NO_ACCEPTABLE_TYPES) lastError = hr;
     }
@@ -86,7 +84,6 @@ HRESULT CBasePin::AttemptConnection(IPin* receivePin, const CMediaType* type) {
     hr = CheckMediaType(type);
     if (hr == S_OK) {
         connected_ = receivePin;
-        connected_->AddRef();
         hr = SetMediaType(type);
         if (SUCCEEDED(hr)) {
             hr = receivePin->ReceiveConnection(static_cast<IPin*>(this), type);
@@ -104,12 +101,7 @@ HRESULT CBasePin::AttemptConnection(IPin* receivePin, const CMediaType* type) {
     return hr;
 }
 
-void CBasePin::DropConnection() noexcept {
-    if (connected_) {
-        connected_->Release();
-        connected_ = nullptr;
-    }
-}
+void CBasePin::DropConnection() noexcept { connected_.Reset(); }
 
 HRESULT STDMETHODCALLTYPE CBasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) {
     if (!connector || !type) return E_POINTER;
@@ -132,7 +124,6 @@ HRESULT STDMETHODCALLTYPE CBasePin::ReceiveConnection(IPin* connector, const AM_
         return (SUCCEEDED(hr) || hr == E_FAIL || hr == E_INVALIDARG) ? VFW_E_TYPE_NOT_ACCEPTED : hr;
     }
     connected_ = connector;
-    connected_->AddRef();
     hr = SetMediaType(&offered);
     if (SUCCEEDED(hr)) hr = CompleteConnect(connector);
     if (FAILED(hr)) {
@@ -155,10 +146,11 @@ HRESULT STDMETHODCALLTYPE CBasePin::Disconnect() {
 HRESULT STDMETHODCALLTYPE CBasePin::ConnectedTo(IPin** pin) {
     if (!pin) return E_POINTER;
     CAutoLock lock(lock_);
-    *pin = connected_;
-    if (!connected_) return VFW_E_NOT_CONNECTED;
-    connected_->AddRef();
-    return S_OK;
+    if (!connected_) {
+        *pin = nullptr;
+        return VFW_E_NOT_CONNECTED;
+    }
+    return connected_.CopyTo(pin);
 }
 
 HRESULT STDMETHODCALLTYPE CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* type) {
@@ -261,32 +253,11 @@ HRESULT CEnumMediaTypes::Create(CBasePin* pin, int position, IEnumMediaTypes** r
 }
 
 CEnumMediaTypes::CEnumMediaTypes(CBasePin* pin, int position) noexcept
-    : pin_(pin), position_(position), version_(pin->MediaTypeVersion()) {
+    : CSingleInterfaceUnknown(1), pin_(pin), position_(position), version_(pin->MediaTypeVersion()) {
     pin_->AddRef();
 }
 
 CEnumMediaTypes::~CEnumMediaTypes() { pin_->Release(); }
-
-HRESULT STDMETHODCALLTYPE CEnumMediaTypes::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IEnumMediaTypes) {
-        *ppv = static_cast<IEnumMediaTypes*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE CEnumMediaTypes::AddRef() {
-    return static_cast<ULONG>(refs_.fetch_add(1) + 1);
-}
-
-ULONG STDMETHODCALLTYPE CEnumMediaTypes::Release() {
-    const LONG remaining = refs_.fetch_sub(1) - 1;
-    if (remaining == 0) delete this;
-    return static_cast<ULONG>(remaining);
-}
 
 HRESULT STDMETHODCALLTYPE CEnumMediaTypes::Next(ULONG count, AM_MEDIA_TYPE** types,
                                                 ULONG* fetched) {

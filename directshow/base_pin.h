@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <string>
+#include <wrl/client.h>
 
 #include "directshow/locks.h"
 #include "directshow/media_type.h"
@@ -64,7 +65,7 @@ public:
 
     bool IsConnected() const noexcept { return connected_ != nullptr; }
     // The connected pin, without a reference added.
-    IPin* GetConnected() const noexcept { return connected_; }
+    IPin* GetConnected() const noexcept { return connected_.Get(); }
     const std::wstring& Name() const noexcept { return name_; }
     CBaseFilter* Filter() const noexcept { return filter_; }
     const CMediaType& CurrentMediaType() const noexcept { return mt_; }
@@ -81,7 +82,7 @@ protected:
     CCritSec* const lock_;
     const std::wstring name_;
     const PIN_DIRECTION direction_;
-    IPin* connected_ = nullptr;
+    Microsoft::WRL::ComPtr<IPin> connected_;  // guarded by lock_
     CMediaType mt_;
     // Dynamic pins accept Connect and Disconnect while the filter runs.
     bool canReconnectWhenActive_ = false;
@@ -94,13 +95,9 @@ private:
     std::atomic<LONG> typeVersion_{1};
 };
 
-class CEnumMediaTypes final : public IEnumMediaTypes {
+class CEnumMediaTypes final : public CSingleInterfaceUnknown<IEnumMediaTypes> {
 public:
     static HRESULT Create(CBasePin* pin, int position, IEnumMediaTypes** result);
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT STDMETHODCALLTYPE Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) override;
     HRESULT STDMETHODCALLTYPE Skip(ULONG count) override;
@@ -109,9 +106,8 @@ public:
 
 private:
     CEnumMediaTypes(CBasePin* pin, int position) noexcept;
-    ~CEnumMediaTypes();
+    ~CEnumMediaTypes() override;
 
-    std::atomic<LONG> refs_{1};
     CBasePin* const pin_;
     int position_;
     LONG version_;

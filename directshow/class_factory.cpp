@@ -6,32 +6,12 @@
 
 namespace dshow {
 
-CClassFactory::CClassFactory(const ClassTableEntry* entry) noexcept : entry_(entry) {
+CClassFactory::CClassFactory(const ClassTableEntry* entry) noexcept
+    : CSingleInterfaceUnknown(0), entry_(entry) {
     ModuleCounts::ObjectCreated();
 }
 
 CClassFactory::~CClassFactory() { ModuleCounts::ObjectDestroyed(); }
-
-HRESULT STDMETHODCALLTYPE CClassFactory::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-        *ppv = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE CClassFactory::AddRef() {
-    return static_cast<ULONG>(refs_.fetch_add(1) + 1);
-}
-
-ULONG STDMETHODCALLTYPE CClassFactory::Release() {
-    const LONG remaining = refs_.fetch_sub(1) - 1;
-    if (remaining == 0) delete this;
-    return static_cast<ULONG>(remaining);
-}
 
 HRESULT STDMETHODCALLTYPE CClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;

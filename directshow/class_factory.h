@@ -35,21 +35,16 @@ struct ClassTableEntry {
 
 using ClassTable = std::span<const ClassTableEntry>;
 
-class CClassFactory final : public IClassFactory {
+class CClassFactory final : public CSingleInterfaceUnknown<IClassFactory> {
 public:
     explicit CClassFactory(const ClassTableEntry* entry) noexcept;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override;
     HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override;
 
 private:
-    ~CClassFactory();
+    ~CClassFactory() override;
 
-    std::atomic<LONG> refs_{0};
     const ClassTableEntry* const entry_;
 };
 

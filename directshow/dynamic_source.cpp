@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <wrl/client.h>
 
 namespace dshow {
 
@@ -254,28 +255,31 @@ HRESULT CDynamicSourceStream::DoBufferProcessingLoop() {
         while (!CheckRequest(&command)) {
             HRESULT hr = StartUsingOutputPin();
             if (FAILED(hr)) return hr;
-            IMediaSample* sample = nullptr;
-            hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
-            if (FAILED(hr) || !sample) {
-                if (sample) sample->Release();
+            // The sample goes back to its allocator before anything else.
+            bool filling = false;
+            HRESULT delivered = S_OK;
+            {
+                Microsoft::WRL::ComPtr<IMediaSample> sample;
+                filling = SUCCEEDED(GetDeliveryBuffer(sample.GetAddressOf(), nullptr, nullptr, 0)) && sample;
+                if (filling) {
+                    hr = FillBuffer(sample.Get());
+                    if (hr == S_OK) delivered = Deliver(sample.Get());
+                }
+            }
+            if (!filling) {
                 StopUsingOutputPin();
                 Sleep(1);
                 continue;
             }
-            hr = FillBuffer(sample);
             if (hr == S_OK) {
-                hr = Deliver(sample);
-                sample->Release();
                 StopUsingOutputPin();
                 // Downstream wants no more: stop quietly until the next command.
-                if (hr != S_OK) return S_OK;
+                if (delivered != S_OK) return S_OK;
             } else if (hr == S_FALSE) {
-                sample->Release();
                 DeliverEndOfStream();
                 StopUsingOutputPin();
                 return S_OK;
             } else {
-                sample->Release();
                 MarkRunTimeError();
                 DeliverEndOfStream();
                 Filter()->NotifyEvent(EC_ERRORABORT, hr, 0);

@@ -43,8 +43,8 @@ public:
     HANDLE StopEvent() const noexcept { return stopEvent_.get(); }
 
 private:
-    CCritSec stateLock_;
-    CCritSec transitionLock_;  // serialises Stop, Pause and Run
+    CCritSec stateLock_;  // the filter's state lock, the pins' lock_ as well
+    CCritSec transitionLock_;  // serialises Stop, Pause and Run; taken before stateLock_
     std::vector<CDynamicSourceStream*> pins_;
     UniqueHandle stopEvent_;   // set while the filter is stopping
     std::atomic<LONG> runs_{0};

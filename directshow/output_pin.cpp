@@ -6,10 +6,7 @@ CBaseOutputPin::CBaseOutputPin(CBaseFilter* filter, CCritSec* lock, HRESULT* res
                                const wchar_t* name) noexcept
     : CBasePin(filter, lock, result, name, PINDIR_OUTPUT) {}
 
-CBaseOutputPin::~CBaseOutputPin() {
-    if (allocator_) allocator_->Release();
-    if (input_) input_->Release();
-}
+CBaseOutputPin::~CBaseOutputPin() = default;
 
 HRESULT STDMETHODCALLTYPE CBaseOutputPin::EndOfStream() { return E_UNEXPECTED; }
 HRESULT STDMETHODCALLTYPE CBaseOutputPin::BeginFlush() { return E_UNEXPECTED; }
@@ -18,30 +15,23 @@ HRESULT STDMETHODCALLTYPE CBaseOutputPin::EndFlush() { return E_UNEXPECTED; }
 HRESULT CBaseOutputPin::CheckConnect(IPin* pin) {
     HRESULT hr = CBasePin::CheckConnect(pin);
     if (FAILED(hr)) return hr;
-    IMemInputPin* input = nullptr;
-    hr = pin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&input));
+    Microsoft::WRL::ComPtr<IMemInputPin> input;
+    hr = pin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(input.GetAddressOf()));
     if (FAILED(hr) || !input) return E_NOINTERFACE;
-    if (input_) input_->Release();
-    input_ = input;
+    input_ = std::move(input);
     return S_OK;
 }
 
 HRESULT CBaseOutputPin::BreakConnect() {
-    if (allocator_) {
-        allocator_->Decommit();
-        allocator_->Release();
-        allocator_ = nullptr;
-    }
-    if (input_) {
-        input_->Release();
-        input_ = nullptr;
-    }
+    if (allocator_) allocator_->Decommit();
+    allocator_.Reset();
+    input_.Reset();
     return S_OK;
 }
 
 HRESULT CBaseOutputPin::CompleteConnect(IPin*) {
     if (!input_) return E_UNEXPECTED;
-    return DecideAllocator(input_, &allocator_);
+    return DecideAllocator(input_.Get(), allocator_.ReleaseAndGetAddressOf());
 }
 
 HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) {
@@ -95,22 +85,22 @@ HRESULT CBaseOutputPin::Deliver(IMediaSample* sample) {
 }
 
 HRESULT CBaseOutputPin::DeliverEndOfStream() {
-    IPin* connected = connected_;
+    IPin* connected = connected_.Get();
     return connected ? connected->EndOfStream() : VFW_E_NOT_CONNECTED;
 }
 
 HRESULT CBaseOutputPin::DeliverBeginFlush() {
-    IPin* connected = connected_;
+    IPin* connected = connected_.Get();
     return connected ? connected->BeginFlush() : VFW_E_NOT_CONNECTED;
 }
 
 HRESULT CBaseOutputPin::DeliverEndFlush() {
-    IPin* connected = connected_;
+    IPin* connected = connected_.Get();
     return connected ? connected->EndFlush() : VFW_E_NOT_CONNECTED;
 }
 
 HRESULT CBaseOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
-    IPin* connected = connected_;
+    IPin* connected = connected_.Get();
     return connected ? connected->NewSegment(start, stop, rate) : VFW_E_NOT_CONNECTED;
 }
 

@@ -2,6 +2,8 @@
 // allocator negotiated at connection time.
 #pragma once
 
+#include <wrl/client.h>
+
 #include "directshow/base_pin.h"
 
 namespace dshow {
@@ -38,8 +40,9 @@ public:
     HRESULT DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
 
 protected:
-    IMemAllocator* allocator_ = nullptr;
-    IMemInputPin* input_ = nullptr;
+    // Set while connecting and connected, under the pin's lock.
+    Microsoft::WRL::ComPtr<IMemAllocator> allocator_;
+    Microsoft::WRL::ComPtr<IMemInputPin> input_;
 };
 
 }  // namespace dshow

@@ -13,7 +13,6 @@ CBasePropertyPage::CBasePropertyPage(IUnknown* outer, int dialogId, int titleId)
 
 CBasePropertyPage::~CBasePropertyPage() {
     if (window_) DestroyWindow(window_);
-    if (site_) site_->Release();
 }
 
 HRESULT STDMETHODCALLTYPE CBasePropertyPage::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
@@ -26,11 +25,9 @@ HRESULT STDMETHODCALLTYPE CBasePropertyPage::SetPageSite(IPropertyPageSite* site
     if (site) {
         if (site_) return E_UNEXPECTED;
         site_ = site;
-        site_->AddRef();
     } else {
         if (!site_) return E_UNEXPECTED;
-        site_->Release();
-        site_ = nullptr;
+        site_.Reset();
     }
     return S_OK;
 }

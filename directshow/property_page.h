@@ -6,6 +6,8 @@
 #include <ocidl.h>
 #include <olectl.h>
 
+#include <wrl/client.h>
+
 #include "directshow/unknown.h"
 
 namespace dshow {
@@ -47,7 +49,7 @@ public:
 protected:
     // Sets the dirty flag and tells the page site.
     void MarkDirty();
-    IPropertyPageSite* PageSite() const noexcept { return site_; }
+    IPropertyPageSite* PageSite() const noexcept { return site_.Get(); }
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -56,7 +58,7 @@ private:
     const int dialogId_;
     const int titleId_;
     HWND window_ = nullptr;
-    IPropertyPageSite* site_ = nullptr;
+    Microsoft::WRL::ComPtr<IPropertyPageSite> site_;
     bool dirty_ = false;
     bool objectSet_ = false;
 };

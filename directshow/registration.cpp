@@ -100,7 +100,7 @@ HRESULT RegisterWithMapper1(IFilterMapper* mapper, const FilterRegistrationData&
 }
 
 HRESULT RegisterFilters(ClassTable table, bool registering) {
-    const HRESULT init = CoInitialize(nullptr);
+    const ComInitialization com(COINIT_APARTMENTTHREADED, ComInitialization::OnExit::FreeUnusedLibrariesFirst);
     HRESULT hr = S_OK;
     {
         ComPtr<IFilterMapper2> mapper2;
@@ -132,8 +132,6 @@ HRESULT RegisterFilters(ClassTable table, bool registering) {
             }
         }
     }
-    CoFreeUnusedLibraries();
-    if (SUCCEEDED(init)) CoUninitialize();
     return hr;
 }
 

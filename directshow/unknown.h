@@ -69,6 +69,37 @@ private:
     std::atomic<LONG> refs_{0};
 };
 
+// IUnknown of an object that is never aggregated and answers one interface
+// besides IUnknown: the enumerators and the class objects. refs is the
+// count it starts with; the object deletes itself when it falls to zero.
+template <typename Interface>
+class CSingleInterfaceUnknown : public Interface {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv) return E_POINTER;
+        if (riid == IID_IUnknown || riid == __uuidof(Interface)) {
+            *ppv = static_cast<Interface*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(refs_.fetch_add(1) + 1); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG remaining = refs_.fetch_sub(1) - 1;
+        if (remaining == 0) delete this;
+        return static_cast<ULONG>(remaining);
+    }
+
+protected:
+    explicit CSingleInterfaceUnknown(LONG refs) noexcept : refs_(refs) {}
+    virtual ~CSingleInterfaceUnknown() = default;
+
+private:
+    std::atomic<LONG> refs_;
+};
+
 }  // namespace dshow
 
 // IUnknown of every interface of a CUnknown-derived class forwards to the

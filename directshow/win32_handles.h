@@ -1,10 +1,17 @@
-// Small owning wrappers for Win32 handles, GDI objects and registry keys, so
-// that every early return releases what was made before it.
+// Small owning wrappers for Win32 handles, GDI objects, registry keys, hooks,
+// strings and media types, COM on a thread, and the adoption of a COM
+// reference, so that every early return releases what was made before it.
+// (GDI+ objects: directshow/gdiplus_handles.h.)
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>
+#include <oleauto.h>
 
 #include <utility>
+#include <wrl/client.h>
+
+#include "directshow/media_type.h"
 
 namespace dshow {
 
@@ -47,45 +54,32 @@ struct KernelHandleTraits {
 };
 using UniqueHandle = UniqueResource<HANDLE, KernelHandleTraits>;
 
-template <typename G>
-struct GdiObjectTraits {
-    static G Invalid() noexcept { return nullptr; }
-    static bool IsValid(G h) noexcept { return h != nullptr; }
-    static void Close(G h) noexcept { ::DeleteObject(h); }
+// A handle whose "none" is null, given back by one function.
+template <typename T, auto CloseFunction>
+struct NullableTraits {
+    static T Invalid() noexcept { return nullptr; }
+    static bool IsValid(T h) noexcept { return h != nullptr; }
+    static void Close(T h) noexcept { CloseFunction(h); }
 };
-using UniqueBitmap = UniqueResource<HBITMAP, GdiObjectTraits<HBITMAP>>;
-using UniqueBrush = UniqueResource<HBRUSH, GdiObjectTraits<HBRUSH>>;
-using UniquePen = UniqueResource<HPEN, GdiObjectTraits<HPEN>>;
-using UniqueRegion = UniqueResource<HRGN, GdiObjectTraits<HRGN>>;
-using UniqueFont = UniqueResource<HFONT, GdiObjectTraits<HFONT>>;
+template <typename T, auto CloseFunction>
+using UniqueNullable = UniqueResource<T, NullableTraits<T, CloseFunction>>;
 
-struct MemoryDcTraits {
-    static HDC Invalid() noexcept { return nullptr; }
-    static bool IsValid(HDC h) noexcept { return h != nullptr; }
-    static void Close(HDC h) noexcept { ::DeleteDC(h); }
-};
-using UniqueDc = UniqueResource<HDC, MemoryDcTraits>;
-
-struct IconTraits {
-    static HICON Invalid() noexcept { return nullptr; }
-    static bool IsValid(HICON h) noexcept { return h != nullptr; }
-    static void Close(HICON h) noexcept { ::DestroyIcon(h); }
-};
-using UniqueIcon = UniqueResource<HICON, IconTraits>;
-
-struct CursorTraits {
-    static HCURSOR Invalid() noexcept { return nullptr; }
-    static bool IsValid(HCURSOR h) noexcept { return h != nullptr; }
-    static void Close(HCURSOR h) noexcept { ::DestroyCursor(h); }
-};
-using UniqueCursor = UniqueResource<HCURSOR, CursorTraits>;
-
-struct RegistryKeyTraits {
-    static HKEY Invalid() noexcept { return nullptr; }
-    static bool IsValid(HKEY h) noexcept { return h != nullptr; }
-    static void Close(HKEY h) noexcept { ::RegCloseKey(h); }
-};
-using UniqueHKey = UniqueResource<HKEY, RegistryKeyTraits>;
+using UniqueBitmap = UniqueNullable<HBITMAP, &::DeleteObject>;
+using UniqueBrush = UniqueNullable<HBRUSH, &::DeleteObject>;
+using UniquePen = UniqueNullable<HPEN, &::DeleteObject>;
+using UniqueRegion = UniqueNullable<HRGN, &::DeleteObject>;
+using UniqueFont = UniqueNullable<HFONT, &::DeleteObject>;
+// A memory or display device context (CreateCompatibleDC, CreateDC).
+using UniqueDc = UniqueNullable<HDC, &::DeleteDC>;
+using UniqueIcon = UniqueNullable<HICON, &::DestroyIcon>;
+using UniqueCursor = UniqueNullable<HCURSOR, &::DestroyCursor>;
+using UniqueHKey = UniqueNullable<HKEY, &::RegCloseKey>;
+using UniqueHook = UniqueNullable<HHOOK, &::UnhookWindowsHookEx>;
+// A BSTR the caller owns (a getter's result, or one made for a call).
+using UniqueBstr = UniqueNullable<BSTR, &::SysFreeString>;
+// A media type in task memory, with its format block (an enumerator's,
+// GetFormat's or GetStreamCaps' result).
+using UniqueMediaType = UniqueNullable<AM_MEDIA_TYPE*, &DeleteMediaType>;
 
 struct WindowTraits {
     static HWND Invalid() noexcept { return nullptr; }
@@ -95,6 +89,41 @@ struct WindowTraits {
     }
 };
 using UniqueWindow = UniqueResource<HWND, WindowTraits>;
+
+// COM on the calling thread while the scope lasts, uninitialised again only
+// when this scope initialised it (a thread already in another apartment
+// keeps it). FreeUnusedLibraries first lets go of the servers the scope
+// loaded, as a registration call does before it returns.
+class ComInitialization {
+public:
+    enum class OnExit { Uninitialize, FreeUnusedLibrariesFirst };
+    explicit ComInitialization(DWORD apartment = COINIT_APARTMENTTHREADED,
+                               OnExit onExit = OnExit::Uninitialize) noexcept
+        : result_(::CoInitializeEx(nullptr, apartment)), onExit_(onExit) {}
+    ~ComInitialization() {
+        if (onExit_ == OnExit::FreeUnusedLibrariesFirst) ::CoFreeUnusedLibraries();
+        if (SUCCEEDED(result_)) ::CoUninitialize();
+    }
+    ComInitialization(const ComInitialization&) = delete;
+    ComInitialization& operator=(const ComInitialization&) = delete;
+
+    HRESULT Result() const noexcept { return result_; }
+
+private:
+    const HRESULT result_;
+    const OnExit onExit_;
+};
+
+// A ComPtr that takes over a reference the caller already owns (a creation
+// function's object, a getter that hands its reference over), adding none.
+// ComPtr::Attach is not that everywhere: mingw-w64's adds a reference, the
+// Windows SDK's does not.
+template <typename T>
+Microsoft::WRL::ComPtr<T> AdoptReference(T* owned) noexcept {
+    Microsoft::WRL::ComPtr<T> pointer;
+    *pointer.GetAddressOf() = owned;
+    return pointer;
+}
 
 // A device context obtained with GetDC/GetWindowDC, given back with ReleaseDC.
 class WindowDc {

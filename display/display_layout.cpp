@@ -6,6 +6,7 @@
 #include <exception>
 #include <mutex>
 
+#include "directshow/win32_handles.h"
 #include "display/dpi_scope.h"
 
 namespace lumaren {
@@ -76,12 +77,11 @@ DisplayLayout ReadDisplayLayout() {
     DisplayLayout layout;
     // A display context is opened around the reading, as for every query of
     // the desktop's layout.
-    HDC display = CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr);
+    const dshow::UniqueDc display(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
     layout.virtualScreen = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
                             GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
     MonitorReading reading;
     EnumDisplayMonitors(nullptr, nullptr, &AddMonitor, reinterpret_cast<LPARAM>(&reading));
-    if (display) DeleteDC(display);
     if (reading.failure) std::rethrow_exception(reading.failure);
     layout.monitors = std::move(reading.monitors);
     if (layout.virtualScreen.width <= 0 || layout.virtualScreen.height <= 0)

@@ -36,6 +36,6 @@ PerMonitorDpiScope::~PerMonitorDpiScope() {
     if (previous_) SetThreadContext()(previous_);
 }
 
-void SetDpiScopeObserver(DpiScopeObserver observer) noexcept { g_observer.store(observer); }
+void SetDpiScopeObserverForTesting(DpiScopeObserver observer) noexcept { g_observer.store(observer); }
 
 }  // namespace lumaren

@@ -28,9 +28,9 @@ private:
     DPI_AWARENESS_CONTEXT previous_ = nullptr;
 };
 
-// For tests: called on the thread of every scope just entered, with its
+// For tests only: called on the thread of every scope just entered, with its
 // place; null (the default) calls nothing.
 using DpiScopeObserver = void (*)(const char* place);
-void SetDpiScopeObserver(DpiScopeObserver observer) noexcept;
+void SetDpiScopeObserverForTesting(DpiScopeObserver observer) noexcept;
 
 }  // namespace lumaren

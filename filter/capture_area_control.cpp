@@ -5,18 +5,6 @@ namespace lumaren {
 
 using F = CVirtualCameraFilter;
 
-// Plain stored values, unchecked.
-#define LUMAREN_STORED_VALUE(Name, Type)                                                   \
-    HRESULT STDMETHODCALLTYPE F::Get##Name(Type* value) {                                 \
-        return Get(&FilterSettings::Name, value);                                          \
-    }                                                                                      \
-    HRESULT STDMETHODCALLTYPE F::Set##Name(Type value) {                                  \
-        return Update([&](FilterSettings& s) {                                             \
-            s.Name = value;                                                                \
-            return S_OK;                                                                   \
-        });                                                                                \
-    }
-
 LUMAREN_STORED_VALUE(CaptureAreaSource, LONG)
 LUMAREN_STORED_VALUE(CaptureRectLeft, LONG)
 LUMAREN_STORED_VALUE(CaptureRectTop, LONG)
@@ -29,8 +17,6 @@ LUMAREN_STORED_VALUE(CropRectHeight, LONG)
 LUMAREN_STORED_VALUE(FrameWindowMode, LONG)
 LUMAREN_STORED_VALUE(FrameWindowBorderWidth, LONG)
 LUMAREN_STORED_VALUE(FrameWindowColor, COLORREF)
-
-#undef LUMAREN_STORED_VALUE
 
 HRESULT STDMETHODCALLTYPE F::GetCropRectEnabled(VARIANT_BOOL* value) {
     return dshow::ComBoundary([&] {

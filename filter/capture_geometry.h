@@ -47,7 +47,7 @@ struct CaptureGeometry {
     bool KeepAspectRatio = false;
     bool CaptureTransparentControls = false;
     std::wstring CaptionText;
-    int32_t FrameWindowMode = 0;
+    int32_t FrameWindowMode = FrameWindowOff;
     int32_t FrameWindowBorderWidth = 0;
     COLORREF FrameWindowColor = 0;
     MaskRequest MaskRect{};
@@ -64,6 +64,8 @@ struct CaptureGeometry {
     OverlayList* Overlays = nullptr;
     // The monitors and the virtual screen when the record was made.
     DisplayLayout Layout;
+
+    ScreenArea CaptureArea() const noexcept { return {CaptureLeft, CaptureTop, CaptureWidth, CaptureHeight}; }
 };
 
 struct PreviewSize {

@@ -66,6 +66,24 @@ HRESULT CVirtualCameraFilter::Update(Change change) {
     });
 }
 
+// The two methods of a stored setting, unchecked: the getter through
+// getter, and a setter that stores fromHost(value) and updates.
+#define LUMAREN_STORED_SETTING(Method, Field, Type, getter, fromHost)           \
+    HRESULT STDMETHODCALLTYPE CVirtualCameraFilter::Get##Method(Type* value) {  \
+        return getter(&FilterSettings::Field, value);                           \
+    }                                                                           \
+    HRESULT STDMETHODCALLTYPE CVirtualCameraFilter::Set##Method(Type value) {   \
+        return Update([&](FilterSettings& s) {                                  \
+            s.Field = fromHost(value);                                          \
+            return S_OK;                                                        \
+        });                                                                     \
+    }
+// A plain value, kept as the host gives it.
+#define LUMAREN_STORED_VALUE(Name, Type) LUMAREN_STORED_SETTING(Name, Name, Type, Get, )
+// A flag, which travels as a VARIANT_BOOL.
+#define LUMAREN_STORED_FLAG(Method, Field) \
+    LUMAREN_STORED_SETTING(Method, Field, VARIANT_BOOL, GetBool, FromVariantBool)
+
 // Under the settings lock. The copy is made before anything changes, and
 // moving it back cannot fail; the pin is restored by the update itself.
 template <typename Body>

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "decorations/decoration_modes.h"
+#include "resources/version.h"
+#include "stream/frame_rate.h"
+
 namespace lumaren {
 
 enum CaptureAreaSource : int32_t {
@@ -14,17 +18,6 @@ enum CaptureAreaSource : int32_t {
     AroundMouse = 2,
     EntireScreen = 3,
     WindowScreenArea = 4,
-};
-
-enum ScreenshotSavingMode : int32_t {
-    ScreenshotsOff = 0,
-    ScreenshotOnMouseClick = 1,
-    ScreenshotOnTimer = 2,
-};
-
-enum ScreenshotImageFormat : int32_t {
-    ScreenshotFormatPng = 0,
-    ScreenshotFormatBmp = 1,
 };
 
 // A mask request: all four -1 clears every mask rectangle; a width and a
@@ -43,12 +36,9 @@ struct MaskRequest {
 inline constexpr wchar_t kNoErrorText[] = L"No error.";
 inline constexpr wchar_t kPointerErrorText[] =
     L"Pointer provided as parameter to a function is invalid.";
-inline constexpr wchar_t kVersionText[] = L"2.40.879.0";
+inline constexpr wchar_t kVersionText[] = LUMAREN_VERSION_WIDE_TEXT;
 inline constexpr wchar_t kFilterName[] = L"Lumaren Screen Capturing Filter";
 inline constexpr wchar_t kDefaultRegistryKeyPath[] = L"Software\\Lumaren\\Screen Capturing Filter\\";
-
-// 23.976 in single precision (bit pattern 0x41BFCED9).
-inline constexpr float kDefaultFps = 23.976f;
 
 // Blanked areas are black until a host picks another colour.
 inline constexpr COLORREF kDefaultMaskColor = RGB(0, 0, 0);
@@ -85,7 +75,7 @@ struct FilterSettings {
     COLORREF MouseHotSpotColor = 0x0000FFFF;
     int32_t MouseAnimationDuration = 1000;
     int32_t MouseSpotRadius = 60;
-    int32_t FrameWindowMode = 0;
+    int32_t FrameWindowMode = FrameWindowOff;
     int32_t FrameWindowBorderWidth = 3;
     COLORREF FrameWindowColor = 0x000000FF;
     MaskRequest MaskRect{};

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "filter/setting_text.h"
+#include "stream/output_format.h"
 
 namespace lumaren {
 
@@ -63,12 +64,6 @@ const StoredSetting kStoredSettings[] = {
 }  // namespace
 
 std::span<const StoredSetting> StoredSettings() noexcept { return kStoredSettings; }
-
-bool IsUsableFrameRate(float fps) noexcept {
-    const double thousandfold = static_cast<double>(fps) * 1000.0;
-    if (!std::isfinite(thousandfold)) return false;
-    return std::trunc(thousandfold) >= 1.0 && fps <= kMaxFrameRate;
-}
 
 std::wstring DefaultText(const StoredSetting& entry, const FilterSettings& settings) {
     switch (entry.kind) {

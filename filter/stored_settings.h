@@ -40,11 +40,4 @@ std::wstring SettingText(const StoredSetting& entry, const FilterSettings& setti
 // Stores what text says, or the entry's fallback when it does not convert.
 void ApplyText(const StoredSetting& entry, const std::wstring& text, FilterSettings& settings);
 
-// The highest frame rate the pin paces, reports and accepts.
-inline constexpr float kMaxFrameRate = 120.0f;
-
-// A frame rate the pin can pace: at most kMaxFrameRate and at least one
-// frame in 1000 s (trunc(fps * 1000) >= 1).
-bool IsUsableFrameRate(float fps) noexcept;
-
 }  // namespace lumaren

@@ -39,28 +39,6 @@ LONG Saturated(int64_t value) noexcept {
 
 }  // namespace
 
-#define LUMAREN_STORED_VALUE(Name, Type)                                                   \
-    HRESULT STDMETHODCALLTYPE F::Get##Name(Type* value) {                                 \
-        return Get(&FilterSettings::Name, value);                                          \
-    }                                                                                      \
-    HRESULT STDMETHODCALLTYPE F::Set##Name(Type value) {                                  \
-        return Update([&](FilterSettings& s) {                                             \
-            s.Name = value;                                                                \
-            return S_OK;                                                                   \
-        });                                                                                \
-    }
-
-#define LUMAREN_STORED_FLAG(Method, Field)                                                 \
-    HRESULT STDMETHODCALLTYPE F::Get##Method(VARIANT_BOOL* value) {                       \
-        return GetBool(&FilterSettings::Field, value);                                     \
-    }                                                                                      \
-    HRESULT STDMETHODCALLTYPE F::Set##Method(VARIANT_BOOL value) {                        \
-        return Update([&](FilterSettings& s) {                                             \
-            s.Field = FromVariantBool(value);                                              \
-            return S_OK;                                                                   \
-        });                                                                                \
-    }
-
 LUMAREN_STORED_VALUE(MouseCursorLeftClickAnimationColor, COLORREF)
 LUMAREN_STORED_VALUE(MouseCursorRightClickAnimationColor, COLORREF)
 LUMAREN_STORED_VALUE(MouseHotSpotColor, COLORREF)
@@ -74,9 +52,6 @@ LUMAREN_STORED_FLAG(AnimateMouseClicks, AnimateMouseClicks)
 LUMAREN_STORED_FLAG(ShowMouseHotSpot, ShowMouseHotSpot)
 LUMAREN_STORED_FLAG(KeepAspectRatio, KeepAspectRatio)
 LUMAREN_STORED_FLAG(CaptureTransparentControls, CaptureTransparentControls)
-
-#undef LUMAREN_STORED_VALUE
-#undef LUMAREN_STORED_FLAG
 
 HRESULT STDMETHODCALLTYPE F::GetFPS(float* value) { return Get(&FilterSettings::FPS, value); }
 

@@ -8,7 +8,7 @@
 #include "display/dpi_scope.h"
 #include "filter/control_pattern.h"
 #include "stream/virtual_camera_pin.h"
-#include "ui/window_finder.h"
+#include "display/window_finder.h"
 
 namespace lumaren {
 
@@ -32,7 +32,7 @@ CVirtualCameraFilter::CVirtualCameraFilter(IUnknown* outer, HRESULT* result)
         if (result) *result = hr;
         return;
     }
-    pin_.reset(new (std::nothrow) CVirtualCameraPin(result, this));
+    pin_.reset(new (std::nothrow) CVirtualCameraPin(result, this, this));
     if (!pin_ && result) *result = E_OUTOFMEMORY;
 
     location_ = RegistryLocation{};
@@ -95,19 +95,12 @@ HRESULT STDMETHODCALLTYPE CVirtualCameraFilter::GetPages(CAUUID* pages) {
     return S_OK;
 }
 
-IFilterGraph* CVirtualCameraFilter::GetFilterGraph() const {
-    dshow::CAutoLock lock(StateLock());
-    IFilterGraph* graph = Graph();
-    if (graph) graph->AddRef();
-    return graph;
-}
-
-FilterSettings CVirtualCameraFilter::Settings() {
+FilterSettings CVirtualCameraFilter::SettingsForTesting() {
     dshow::CAutoLock lock(&settingsLock_);
     return settings_;
 }
 
-RegistryLocation CVirtualCameraFilter::Location() {
+RegistryLocation CVirtualCameraFilter::LocationForTesting() {
     dshow::CAutoLock lock(&settingsLock_);
     return location_;
 }

@@ -18,13 +18,14 @@
 #include "filter/filter_settings.h"
 #include "filter/format_choice.h"
 #include "filter/settings_store.h"
+#include "stream/pin_owner.h"
 
 namespace lumaren {
 
 class CVirtualCameraPin;
-struct HostFormat;
 
 class CVirtualCameraFilter final : public dshow::CDynamicSource,
+                                   public PinOwner,
                                    public ISpecifyPropertyPages,
                                    public ICaptureAreaProperties,
                                    public IVideoProperties,
@@ -168,19 +169,16 @@ public:
     // and rate as the setters would set them, stored nowhere else, and a
     // connected pin is connected again in it; VFW_E_INVALIDMEDIATYPE, with
     // everything as it was, when the connected filter refuses it.
-    HRESULT ChooseStreamFormat(const HostFormat* format);
+    HRESULT ChooseStreamFormat(const HostFormat* format) override;
 
-    // The graph the filter has joined, with a reference added; null outside one.
-    IFilterGraph* GetFilterGraph() const;
-    CVirtualCameraPin* Pin() const noexcept { return pin_.get(); }
-    // A copy of the settings, for diagnostics and tests.
-    FilterSettings Settings();
-    RegistryLocation Location();
+    // For tests and benchmarks only: the pin, and copies of the settings
+    // and of the registry location.
+    CVirtualCameraPin* PinForTesting() const noexcept { return pin_.get(); }
+    FilterSettings SettingsForTesting();
+    RegistryLocation LocationForTesting();
 
-    // Applies the settings again when the display layout is no longer the
-    // one they were applied with. Called by the stream thread between
-    // frames: it waits for no lock and searches no window.
-    void FollowDisplayLayout();
+    // The settings applied again for a new display layout (see PinOwner).
+    void FollowDisplayLayout() override;
 
 private:
     void UpdateCaptureGeometry();
@@ -208,20 +206,36 @@ private:
     // Deleted by the destructor first; owned here so that a construction
     // that throws does not leak it.
     std::unique_ptr<CVirtualCameraPin> pin_;
+    // The locks, always taken in this order and never the reverse:
+    //   1. settingsLock_: held by every control method for its whole run;
+    //   2. the filter's state lock (pStateLock(), the pins' lock_): held by
+    //      the geometry update, by the pin's format and allocator calls and
+    //      for the whole of each frame;
+    //   3. the pin's pinLock_: held for each frame;
+    //   4. the overlay list's own lock: held while overlays change or draw
+    //      (inside it only the shared font family's lock is taken).
+    // The overlay methods take only the last; the stream thread takes the
+    // first only by trying (FollowDisplayLayout), never by waiting for it.
+    // During construction the state lock alone is held: no other thread
+    // can reach the filter yet.
     dshow::CCritSec settingsLock_;
-    RegistryLocation location_;
-    FilterSettings settings_;
-    std::wstring madeFolder_;  // the default screenshot folder made for this filter
+    RegistryLocation location_;  // guarded by settingsLock_
+    FilterSettings settings_;    // guarded by settingsLock_
+    // The default screenshot folder made for this filter; set by the
+    // construction and read by the destruction only.
+    std::wstring madeFolder_;
     // The layout the settings were last applied with; the default capture
     // rectangle while nothing has set another; the window last found.
+    // Guarded by settingsLock_.
     DisplayLayout layout_;
     std::optional<ScreenArea> defaultCapture_;
     HWND foundWindow_ = nullptr;
-    // What the pin was handed last, without its mask request.
+    // What the pin was handed last, without its mask request; guarded by
+    // settingsLock_.
     CaptureGeometry pinGeometry_;
     GdiplusSession gdiplus_;
-    OverlayList overlays_;
-    std::optional<HostChoice> hostChoice_;  // while a host's format is held
+    OverlayList overlays_;  // guarded by its own lock
+    std::optional<HostChoice> hostChoice_;  // while a host's format is held; guarded by settingsLock_
 };
 
 }  // namespace lumaren

@@ -7,6 +7,7 @@
 
 #include "LumarenScreenCapture.h"
 #include "directshow/registration.h"
+#include "directshow/win32_handles.h"
 #include "filter/filter_settings.h"
 #include "server/class_table.h"
 
@@ -21,20 +22,10 @@ HRESULT CreateMapper(ComPtr<IFilterMapper2>& mapper) {
                             reinterpret_cast<void**>(mapper.GetAddressOf()));
 }
 
-// COM on the calling thread for one registration call: uninitialised again
-// only when this call initialised it.
-class ComForCall {
+// COM on the calling thread for one registration call.
+class ComForCall : public dshow::ComInitialization {
 public:
-    ComForCall() : init_(CoInitialize(nullptr)) {}
-    ~ComForCall() {
-        CoFreeUnusedLibraries();
-        if (SUCCEEDED(init_)) CoUninitialize();
-    }
-    ComForCall(const ComForCall&) = delete;
-    ComForCall& operator=(const ComForCall&) = delete;
-
-private:
-    HRESULT init_;
+    ComForCall() noexcept : ComInitialization(COINIT_APARTMENTTHREADED, OnExit::FreeUnusedLibrariesFirst) {}
 };
 
 }  // namespace
@@ -43,43 +34,31 @@ HRESULT RegisterFilterWithMapper() {
     std::wstring path;
     HRESULT hr = dshow::ModulePath(&path);
     if (FAILED(hr)) return hr;
-    const HRESULT init = CoInitialize(nullptr);
+    const ComForCall com;
     hr = dshow::WriteServerKey(CLSID_LumarenScreenCapture, kFilterName, path);
-    if (SUCCEEDED(hr)) {
-        ComPtr<IFilterMapper2> mapper;
-        hr = CreateMapper(mapper);
-        if (SUCCEEDED(hr)) {
-            IMoniker* moniker = nullptr;
-            const REGFILTER2 filter = dshow::MakeRegFilter2(FilterRegistration());
-            hr = mapper->RegisterFilter(CLSID_LumarenScreenCapture, kFilterName, &moniker,
-                                        &CLSID_LegacyAmFilterCategory, nullptr, &filter);
-            if (moniker) moniker->Release();
-        }
-    }
-    CoFreeUnusedLibraries();
-    if (SUCCEEDED(init)) CoUninitialize();
-    return hr;
+    if (FAILED(hr)) return hr;
+    ComPtr<IFilterMapper2> mapper;
+    hr = CreateMapper(mapper);
+    if (FAILED(hr)) return hr;
+    ComPtr<IMoniker> moniker;
+    const REGFILTER2 filter = dshow::MakeRegFilter2(FilterRegistration());
+    return mapper->RegisterFilter(CLSID_LumarenScreenCapture, kFilterName, moniker.GetAddressOf(),
+                                  &CLSID_LegacyAmFilterCategory, nullptr, &filter);
 }
 
 HRESULT UnregisterFilterFromMapper() {
     std::wstring path;
     HRESULT hr = dshow::ModulePath(&path);
     if (FAILED(hr)) return hr;
-    const HRESULT init = CoInitialize(nullptr);
-    if (FAILED(init)) return init;
-    {
-        ComPtr<IFilterMapper2> mapper;
-        hr = CreateMapper(mapper);
-        if (SUCCEEDED(hr)) {
-            hr = mapper->UnregisterFilter(&CLSID_LegacyAmFilterCategory, nullptr,
-                                          CLSID_LumarenScreenCapture);
-            mapper.Reset();
-            if (SUCCEEDED(hr)) hr = dshow::DeleteServerKey(CLSID_LumarenScreenCapture);
-        }
-    }
-    CoFreeUnusedLibraries();
-    CoUninitialize();
-    return hr;
+    const ComForCall com;
+    if (FAILED(com.Result())) return com.Result();
+    ComPtr<IFilterMapper2> mapper;
+    hr = CreateMapper(mapper);
+    if (FAILED(hr)) return hr;
+    hr = mapper->UnregisterFilter(&CLSID_LegacyAmFilterCategory, nullptr, CLSID_LumarenScreenCapture);
+    mapper.Reset();
+    if (FAILED(hr)) return hr;
+    return dshow::DeleteServerKey(CLSID_LumarenScreenCapture);
 }
 
 HRESULT RegisterCameraEntry() {

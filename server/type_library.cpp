@@ -8,6 +8,7 @@
 
 #include "LumarenScreenCapture.h"
 #include "directshow/registration.h"
+#include "directshow/win32_handles.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -28,10 +29,10 @@ HRESULT RegisterTypeLibrary() {
 HRESULT UnregisterTypeLibrary() {
     // Never registered, or removed before: nothing is left to remove, which
     // UnRegisterTypeLib would report as a failure.
-    BSTR registered = nullptr;
-    if (FAILED(QueryPathOfRegTypeLib(LIBID_LumarenScreenCaptureLib, 1, 0, LOCALE_NEUTRAL, &registered)))
+    dshow::UniqueBstr registered;
+    if (FAILED(QueryPathOfRegTypeLib(LIBID_LumarenScreenCaptureLib, 1, 0, LOCALE_NEUTRAL, registered.put())))
         return S_OK;
-    SysFreeString(registered);
+    registered.reset();
     // Each width of module registers the library for its own platform.
     constexpr SYSKIND platform = sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32;
     return UnRegisterTypeLib(LIBID_LumarenScreenCaptureLib, 1, 0, LOCALE_NEUTRAL, platform);

@@ -13,48 +13,35 @@
 #include "decorations/screenshots.h"
 #include "directshow/win32_handles.h"
 #include "filter/capture_geometry.h"
-#include "stream/frame_conversion.h"
-#include "stream/frame_layout.h"
+#include "pixels/frame_conversion.h"
+#include "pixels/frame_layout.h"
 
 namespace lumaren {
 
-class OverlayList;
-
+// What the pin applied: the last geometry whole, and the few values the pin
+// derives from it.
 struct AppliedSettings {
-    ScreenArea capture{0, 0, 640, 480};
-    int32_t frameWindowWidth = 640;
-    int32_t frameWindowHeight = 480;
-    ScreenArea crop{0, 0, 640, 480};
-    bool cropOn = false;
+    CaptureGeometry geometry;
+    // The output size asked for, while frames of that size can be delivered.
     int32_t outputWidth = 640;
     int32_t outputHeight = 480;
     // The size frames are made at: the connected format's while connected
     // (a new output size waits for the next connection), else the output size.
     int32_t frameWidth = 640;
     int32_t frameHeight = 480;
-    bool followMouse = false;
-    bool printWindowContents = false;
     bool scalingNeeded = false;
-    bool captureMouseCursor = false;
-    bool animateMouseButtons = false;
-    bool animateMouseClicks = false;
-    bool showMouseHotSpot = false;
-    bool keepAspectRatio = true;
-    bool captureTransparentControls = false;
-    int32_t mouseSpotRadius = 60;
-    float fps = kDefaultFps;
     REFERENCE_TIME frameDuration = 0;
-    int32_t frameWindowMode = 0;
-    int32_t frameWindowBorderWidth = 3;
-    COLORREF frameWindowColor = 0x000000FF;
+    // The hole of the frame window: the capture's size, then the size of
+    // the part of a window copied.
+    int32_t frameWindowWidth = 640;
+    int32_t frameWindowHeight = 480;
+    // The screenshot settings as the saver takes them.
     ScreenshotSettings screenshots;
-    HDC previewDC = nullptr;
-    int32_t previewInterval = 30;
-    RECT previewRect{0, 0, 0, 0};
-    int32_t previewWidth = 0;
-    int32_t previewHeight = 0;
-    OverlayList* overlays = nullptr;
 };
+
+// The captured window's rectangle is read again once in this many frames
+// (and at the first frame of a window).
+inline constexpr int32_t kWindowRectRefreshFrames = 31;
 
 // The window being captured, while the geometry names a live one. Its
 // rectangle is the client area when the window paints its own picture (that
@@ -68,7 +55,11 @@ struct CapturedWindow {
     // A window of this process is printed before the filter's lock is
     // taken (its thread may be waiting for the filter).
     bool ofThisProcess = false;
-    int32_t refreshCounter = 31;
+    // Frames since the rectangle was read.
+    int32_t refreshCounter = kWindowRectRefreshFrames;
+
+    // Counts a frame; true when the rectangle is to be read again.
+    bool CountFrame() noexcept { return ++refreshCounter >= kWindowRectRefreshFrames; }
 };
 
 // Rectangles blanked on every frame, in working-surface coordinates.
@@ -79,7 +70,7 @@ public:
     void SetColour(COLORREF colour);
     void Draw(HDC surface) const;
     const std::vector<RECT>& Rects() const noexcept { return rects_; }
-    size_t Capacity() const noexcept { return rects_.capacity(); }
+    size_t CapacityForTesting() const noexcept { return rects_.capacity(); }
 
 private:
     std::vector<RECT> rects_;

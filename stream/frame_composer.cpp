@@ -7,8 +7,7 @@
 
 #include "decorations/overlay_list.h"
 #include "display/dpi_scope.h"
-#include "filter/virtual_camera_filter.h"
-#include "stream/frame_conversion.h"
+#include "pixels/frame_conversion.h"
 #include "stream/frame_geometry.h"
 
 namespace lumaren {
@@ -68,12 +67,9 @@ void CVirtualCameraPin::PrintCapturedWindow() {
     {
         dshow::CAutoLock state(lock_);
         // A window that has gone fails to print; FillBuffer then drops it.
-        if (applied_.followMouse || !applied_.printWindowContents || !window_.handle || !window_.ofThisProcess)
-            return;
-        if (++window_.refreshCounter > 30) {
-            RefreshWindowRect();
-            window_.refreshCounter = 0;
-        }
+        const CaptureGeometry& g = applied_.geometry;
+        if (g.FollowMouse || !g.PrintWindowContents || !window_.handle || !window_.ofThisProcess) return;
+        RefreshWindowRectWhenDue();
         window = window_.handle;
         if (!windowPicture_.Prepare(surfaces_.output.Dc(), window_.width, window_.height)) return;
     }
@@ -82,21 +78,18 @@ void CVirtualCameraPin::PrintCapturedWindow() {
 }
 
 void CVirtualCameraPin::CaptureWindowPicture(HDC working, POINT& offset, DWORD rop, POINT& origin) {
-    const AppliedSettings& a = applied_;
+    const CaptureGeometry& g = applied_.geometry;
     const int32_t outputWidth = surfaces_.output.Width();
     const int32_t outputHeight = surfaces_.output.Height();
     // For a window of this process, printing refreshed the rectangle already.
-    const bool printedBefore = a.printWindowContents && window_.ofThisProcess;
-    if (!printedBefore && ++window_.refreshCounter > 30) {
-        RefreshWindowRect();
-        window_.refreshCounter = 0;
-    }
-    const CopySize copy = WindowCopySize(window_.width, window_.height, a.cropOn, a.crop.width,
-                                         a.crop.height);
-    const POINT cropOffset = a.cropOn ? POINT{a.crop.left, a.crop.top} : POINT{0, 0};
+    const bool printedBefore = g.PrintWindowContents && window_.ofThisProcess;
+    if (!printedBefore) RefreshWindowRectWhenDue();
+    const CopySize copy = WindowCopySize(window_.width, window_.height, g.CropRectEnabled, g.CropRectWidth,
+                                         g.CropRectHeight);
+    const POINT cropOffset = g.CropRectEnabled ? POINT{g.CropRectLeft, g.CropRectTop} : POINT{0, 0};
     const POINT corner{window_.rect.left + cropOffset.x, window_.rect.top + cropOffset.y};
 
-    if (a.frameWindowMode != 0 && frameWindow_.HasRecord()) {
+    if (g.FrameWindowMode != FrameWindowOff && frameWindow_.HasRecord()) {
         if (copy.width != applied_.frameWindowWidth && copy.height != applied_.frameWindowHeight) {
             applied_.frameWindowWidth = copy.width;
             applied_.frameWindowHeight = copy.height;
@@ -112,7 +105,7 @@ void CVirtualCameraPin::CaptureWindowPicture(HDC working, POINT& offset, DWORD r
     // used: this frame stays black.
     const bool printed = printedBefore && windowPicture_.Window() == window_.handle &&
                          windowPicture_.Width() == window_.width && windowPicture_.Height() == window_.height;
-    const bool printsNow = a.printWindowContents && !printedBefore;
+    const bool printsNow = g.PrintWindowContents && !printedBefore;
     // The black ground shows wherever the picture does not reach. A printed
     // picture of the frame's size covers it all; a print straight onto the
     // frame may paint nothing, which cannot be told, and without the ground
@@ -134,7 +127,7 @@ void CVirtualCameraPin::CaptureWindowPicture(HDC working, POINT& offset, DWORD r
             BitBlt(working, offset.x, offset.y, copy.width, copy.height, windowPicture_.Surface(), from.x, from.y,
                    rop);
         }
-    } else if (a.printWindowContents) {
+    } else if (g.PrintWindowContents) {
         StampSampleTimes(currentSample_, printed ? pictureTime_ : ClockNow());
         if (printed)
             BitBlt(working, offset.x, offset.y, copy.width, copy.height, windowPicture_.Surface(), from.x, from.y,
@@ -188,45 +181,45 @@ HRESULT CVirtualCameraPin::FillBuffer(IMediaSample* sample) {
 
     // The frame is composed at the size it is delivered at: the connected
     // format's, which a later setting changes only through a reconnection.
-    const AppliedSettings& a = applied_;
+    const CaptureGeometry& g = applied_.geometry;
     const int32_t outputWidth = surfaces_.output.Width();
     const int32_t outputHeight = surfaces_.output.Height();
     const bool scaling = surfaces_.scaling;
-    const DWORD rop = a.captureTransparentControls ? (SRCCOPY | CAPTUREBLT) : SRCCOPY;
+    const DWORD rop = g.CaptureTransparentControls ? (SRCCOPY | CAPTUREBLT) : SRCCOPY;
     HDC working = scaling ? surfaces_.scratch.Dc() : surfaces_.output.Dc();
     POINT offset = scaling ? POINT{0, 0}
-                           : CenteredOffset(outputWidth, outputHeight, a.capture.width, a.capture.height);
+                           : CenteredOffset(outputWidth, outputHeight, g.CaptureWidth, g.CaptureHeight);
 
     // Overlays draw translucently over what the surface holds; a scaled
     // frame covers all of it anyway.
-    if (!scaling && a.overlays && a.overlays->Count() > 0)
+    if (!scaling && g.Overlays && g.Overlays->Count() > 0)
         PatBlt(surfaces_.output.Dc(), 0, 0, outputWidth, outputHeight, BLACKNESS);
 
     // A captured window that has gone falls back to the capture rectangle.
     if (window_.handle && !IsWindow(window_.handle)) window_.handle = nullptr;
 
-    POINT origin{a.capture.left, a.capture.top};
-    if (a.followMouse) {
+    POINT origin{g.CaptureLeft, g.CaptureTop};
+    if (g.FollowMouse) {
         POINT cursor{0, 0};
         GetCursorPos(&cursor);
-        origin = FollowMouseOrigin(cursor, a.capture.width, a.capture.height, virtualScreen_);
-        if (a.frameWindowMode != 0 && frameWindow_.HasRecord())
+        origin = FollowMouseOrigin(cursor, g.CaptureWidth, g.CaptureHeight, virtualScreen_);
+        if (g.FrameWindowMode != FrameWindowOff && frameWindow_.HasRecord())
             frameWindow_.MoveFrameWindow(origin.x, origin.y);
         StampSampleTimes(sample, ClockNow());
-        CopyFromScreen(working, offset, {origin.x, origin.y, a.capture.width, a.capture.height}, rop);
+        CopyFromScreen(working, offset, {origin.x, origin.y, g.CaptureWidth, g.CaptureHeight}, rop);
     } else if (window_.handle) {
         CaptureWindowPicture(working, offset, rop, origin);
     } else {
         // A fixed area: the frame window is placed once, around it.
-        if (a.frameWindowMode != 0 && frameWindow_.HasRecord())
-            frameWindow_.MoveFrameWindow(a.capture.left, a.capture.top);
+        if (g.FrameWindowMode != FrameWindowOff && frameWindow_.HasRecord())
+            frameWindow_.MoveFrameWindow(g.CaptureLeft, g.CaptureTop);
         StampSampleTimes(sample, ClockNow());
-        CopyFromScreen(working, offset, a.capture, rop);
+        CopyFromScreen(working, offset, g.CaptureArea(), rop);
     }
 
     masks_.Draw(working);
 
-    if (a.captureMouseCursor) {
+    if (g.CaptureMouseCursor) {
         CURSORINFO cursor{};
         cursor.cbSize = sizeof(cursor);
         if (GetCursorInfo(&cursor) && cursor.flags == CURSOR_SHOWING)
@@ -239,7 +232,7 @@ HRESULT CVirtualCameraPin::FillBuffer(IMediaSample* sample) {
     }
 
     // No GDI+ drawing context is made for an empty list.
-    if (a.overlays && a.overlays->Count() > 0) a.overlays->DrawAll(surfaces_.output.Dc(), frameStartTime_);
+    if (g.Overlays && g.Overlays->Count() > 0) g.Overlays->DrawAll(surfaces_.output.Dc(), frameStartTime_);
     caption_.Draw(surfaces_.output.Dc(), frameStartTime_);
 
     GdiFlush();
@@ -253,12 +246,12 @@ HRESULT CVirtualCameraPin::FillBuffer(IMediaSample* sample) {
 }
 
 void CVirtualCameraPin::ScaleCapture() {
-    const AppliedSettings& a = applied_;
-    int32_t sw = a.capture.width;
-    int32_t sh = a.capture.height;
+    const CaptureGeometry& g = applied_.geometry;
+    int32_t sw = g.CaptureWidth;
+    int32_t sh = g.CaptureHeight;
     if (window_.handle) {
-        sw = a.cropOn ? a.crop.width : window_.width;
-        sh = a.cropOn ? a.crop.height : window_.height;
+        sw = g.CropRectEnabled ? g.CropRectWidth : window_.width;
+        sh = g.CropRectEnabled ? g.CropRectHeight : window_.height;
     }
     // What the scratch surface holds of it: a window that grew since the
     // surface was made is cut at the surface's edge.
@@ -268,7 +261,7 @@ void CVirtualCameraPin::ScaleCapture() {
     const ArgbPicture source = scratch.Part(0, 0, sw, sh);
     const ArgbPicture output = surfaces_.output.Picture();
     StretchTarget t{0, 0, output.width, output.height};
-    if (a.keepAspectRatio) t = FitKeepingAspect(sw, sh, output.width, output.height);
+    if (g.KeepAspectRatio) t = FitKeepingAspect(sw, sh, output.width, output.height);
     if (t.width <= 0 || t.height <= 0) {
         FillPicture(output, 0, 0, output.width, output.height, kBlack);
         return;

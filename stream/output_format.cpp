@@ -5,8 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "filter/stored_settings.h"
-#include "stream/frame_palette.h"
+#include "pixels/frame_palette.h"
 #include "stream/output_subtypes.h"
 
 namespace lumaren {
@@ -29,32 +28,8 @@ void FillHeader(BITMAPINFOHEADER& h, int32_t width, int32_t height, int bitCount
 
 }  // namespace
 
-int64_t DibStride(int64_t width, int bitCount) noexcept {
-    return ((static_cast<int64_t>(bitCount) * width + 31) / 32) * 4;
-}
-
-std::optional<uint32_t> FrameBytes(int64_t width, int64_t height, int bitCount) noexcept {
-    if (width <= 0 || height == 0 || bitCount <= 0) return std::nullopt;
-    if (width > std::numeric_limits<int32_t>::max()) return std::nullopt;
-    const int64_t rows = height < 0 ? -height : height;
-    const int64_t stride = DibStride(width, bitCount);
-    if (rows > std::numeric_limits<uint32_t>::max() / stride) return std::nullopt;
-    return static_cast<uint32_t>(stride * rows);
-}
-
 bool IsRepresentableFrame(int64_t width, int64_t height) noexcept {
     return width > 0 && height > 0 && FrameBytes(width, height, 32).has_value();
-}
-
-REFERENCE_TIME FrameDuration(float fps) noexcept {
-    if (!IsUsableFrameRate(fps)) fps = kDefaultFps;
-    const auto thousandfold = static_cast<int64_t>(std::trunc(static_cast<double>(fps) * 1000.0));
-    return 10000000000LL / thousandfold;
-}
-
-float FrameRateOfPeriod(REFERENCE_TIME period) noexcept {
-    if (period <= 0) return 0.0f;
-    return static_cast<float>(std::round(1e10 / static_cast<double>(period)) / 1000.0);
 }
 
 DWORD CurrentBitRate(int32_t width, int32_t height, float fps) noexcept {
@@ -130,6 +105,25 @@ HRESULT CheckOutputMediaType(const AM_MEDIA_TYPE& type, int32_t width, int32_t h
     if (only && h.biBitCount != only->bitCount) return E_INVALIDARG;
     if (!FitsSteps(*subtype, width, height)) return E_INVALIDARG;
     return S_OK;
+}
+
+FrameFormat FrameFormatOf(const FrameLayout& layout) {
+    FrameFormat format;
+    const OutputSubtype* row = OutputSubtypeOf(layout.format);
+    if (!row) return format;
+    BITMAPINFOHEADER& h = format.header;
+    h.biSize = sizeof(BITMAPINFOHEADER);
+    h.biWidth = layout.width;
+    h.biHeight = layout.height;
+    h.biPlanes = 1;
+    h.biBitCount = row->bitCount;
+    h.biCompression = row->compression;
+    h.biSizeImage = static_cast<DWORD>(layout.bytes);
+    if (row->compression == BI_BITFIELDS)
+        for (size_t i = 0; i < row->masks.size(); ++i) format.masks[i] = row->masks[i];
+    if (row->colourTableSize == kPaletteColours)
+        std::memcpy(format.palette, FramePalette(), sizeof(RGBQUAD) * kPaletteColours);
+    return format;
 }
 
 uint32_t SampleBytes(const BITMAPINFOHEADER& header) noexcept {

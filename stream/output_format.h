@@ -1,5 +1,6 @@
-// The arithmetic of the pin's video formats: strides and frame sizes, the
-// frame period, and the media types offered, held and reported.
+// The arithmetic of the pin's video formats: the frame sizes it delivers,
+// the media types offered, held and reported, and the format screenshots
+// of its frames have.
 #pragma once
 
 #include <windows.h>
@@ -8,28 +9,17 @@
 #include <cstdint>
 #include <optional>
 
+#include "decorations/screenshot_files.h"
 #include "directshow/media_type.h"
-#include "stream/frame_layout.h"
+#include "pixels/frame_layout.h"
+#include "stream/frame_rate.h"
 
 namespace lumaren {
 
 struct OutputSubtype;
 
-// Bytes per row of a bottom-up DIB, padded to a multiple of 4.
-int64_t DibStride(int64_t width, int bitCount) noexcept;
-// stride x |height|, or nothing when the size has no area or does not fit
-// the 32 bits of biSizeImage.
-std::optional<uint32_t> FrameBytes(int64_t width, int64_t height, int bitCount) noexcept;
 // Whether a frame of this size can be delivered at every depth the pin offers.
 bool IsRepresentableFrame(int64_t width, int64_t height) noexcept;
-
-// 10,000,000,000 / trunc(fps x 1000) in 100-ns units; for a rate that
-// cannot pace a stream, the period of the default rate.
-REFERENCE_TIME FrameDuration(float fps) noexcept;
-
-// The rate of a frame period, to a thousandth of a frame per second; 0 for
-// a period that is not positive.
-float FrameRateOfPeriod(REFERENCE_TIME period) noexcept;
 
 // trunc(float(w x h x 24) x fps), saturated to 32 bits.
 DWORD CurrentBitRate(int32_t width, int32_t height, float fps) noexcept;
@@ -55,6 +45,10 @@ HRESULT BuildOfferedMediaType(int position, int32_t width, int32_t height,
 // that subtype and its bit count alone.
 HRESULT CheckOutputMediaType(const AM_MEDIA_TYPE& type, int32_t width, int32_t height,
                              const OutputSubtype* only = nullptr) noexcept;
+
+// The format of frames of this layout, for their screenshots (an 8-bit one
+// with the pin's palette).
+FrameFormat FrameFormatOf(const FrameLayout& layout);
 
 // The buffer size a type asks for: biSizeImage, or the frame's size when the
 // header leaves it 0 (allowed for BI_RGB).

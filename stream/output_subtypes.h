@@ -10,7 +10,7 @@
 #include <optional>
 #include <span>
 
-#include "stream/frame_layout.h"
+#include "pixels/frame_layout.h"
 
 namespace lumaren {
 

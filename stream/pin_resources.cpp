@@ -10,11 +10,11 @@ namespace lumaren {
 void CVirtualCameraPin::ApplyCaptureGeometry(const CaptureGeometry& g) {
     dshow::CAutoLock lock(lock_);
     AppliedSettings& a = applied_;
-    a.capture = {g.CaptureLeft, g.CaptureTop, g.CaptureWidth, g.CaptureHeight};
+    a.geometry = g;
+    // The mask rectangles are handed over once, below.
+    a.geometry.MaskRect = MaskRequest{};
     a.frameWindowWidth = g.CaptureWidth;
     a.frameWindowHeight = g.CaptureHeight;
-    a.crop = {g.CropRectLeft, g.CropRectTop, g.CropRectWidth, g.CropRectHeight};
-    a.cropOn = g.CropRectEnabled;
 
     // A size no frame can have keeps the size the pin delivers now.
     const FrameSize requested = RequestedOutputSize(g);
@@ -23,27 +23,8 @@ void CVirtualCameraPin::ApplyCaptureGeometry(const CaptureGeometry& g) {
         a.outputHeight = requested.height;
     }
 
-    a.followMouse = g.FollowMouse;
-    a.printWindowContents = g.PrintWindowContents;
-    a.captureMouseCursor = g.CaptureMouseCursor;
-    a.animateMouseButtons = g.AnimateMouseButtons;
-    a.animateMouseClicks = g.AnimateMouseClicks;
-    a.showMouseHotSpot = g.ShowMouseHotSpot;
-    a.keepAspectRatio = g.KeepAspectRatio;
-    a.captureTransparentControls = g.CaptureTransparentControls;
-
-    a.mouseSpotRadius = g.MouseSpotRadius;
-    a.frameWindowMode = g.FrameWindowMode;
-    a.frameWindowBorderWidth = g.FrameWindowBorderWidth;
-    a.frameWindowColor = g.FrameWindowColor;
     a.screenshots = {g.ScreenshotSavingMode, g.ScreenshotImageFormat, g.ScreenshotOutputFolder,
                      g.ScreenshotTimerPeriod};
-    a.previewDC = g.PreviewDC;
-    a.previewInterval = g.PreviewInterval;
-    a.previewRect = g.PreviewRect;
-    a.previewWidth = g.PreviewWidth;
-    a.previewHeight = g.PreviewHeight;
-    a.overlays = g.Overlays;
     if (g.Layout.virtualScreen.width > 0 && g.Layout.virtualScreen.height > 0) virtualScreen_ = g.Layout.virtualScreen;
     monitors_.clear();
     for (const MonitorArea& monitor : g.Layout.monitors) monitors_.push_back(monitor.area);
@@ -72,7 +53,6 @@ void CVirtualCameraPin::ApplyCaptureGeometry(const CaptureGeometry& g) {
         window_.handle = nullptr;
     }
 
-    a.fps = g.FPS;
     a.frameDuration = PinFrameDuration(g.FPS, heldFormat_);
     // The connected type is the one the samples have; what the settings ask
     // for (in a host's subtype while it holds one) waits for the next
@@ -80,7 +60,8 @@ void CVirtualCameraPin::ApplyCaptureGeometry(const CaptureGeometry& g) {
     if (heldFormat_)
         BuildVideoType(*heldFormat_->subtype, a.outputWidth, a.outputHeight, a.frameDuration, &proposedType_);
     else
-        BuildCurrentMediaType(proposedType_, a.outputWidth, a.outputHeight, surfaces_.ScreenBitsPerPixel(), a.fps);
+        BuildCurrentMediaType(proposedType_, a.outputWidth, a.outputHeight, surfaces_.ScreenBitsPerPixel(),
+                              g.FPS);
     if (!IsConnected()) mt_.Set(proposedType_);
     ApplyFrameSize();
 
@@ -93,7 +74,7 @@ void CVirtualCameraPin::ApplyFrameSize() {
     const VIDEOINFOHEADER* info = IsConnected() ? mt_.VideoInfo() : nullptr;
     a.frameWidth = info ? info->bmiHeader.biWidth : a.outputWidth;
     a.frameHeight = info ? std::abs(info->bmiHeader.biHeight) : a.outputHeight;
-    a.scalingNeeded = a.capture.width != a.frameWidth || a.capture.height != a.frameHeight;
+    a.scalingNeeded = a.geometry.CaptureWidth != a.frameWidth || a.geometry.CaptureHeight != a.frameHeight;
     if (!surfaces_.output.HasBitmap()) return;
     // The bands beside a picture kept in aspect start black, as on a new
     // bitmap, not with the last picture.
@@ -110,6 +91,12 @@ void CVirtualCameraPin::RefreshWindowRect() {
     window_.rect = window_.clientArea ? info.rcClient : info.rcWindow;
     window_.width = window_.rect.right - window_.rect.left;
     window_.height = window_.rect.bottom - window_.rect.top;
+}
+
+void CVirtualCameraPin::RefreshWindowRectWhenDue() {
+    if (!window_.CountFrame()) return;
+    RefreshWindowRect();
+    window_.refreshCounter = 0;
 }
 
 void CVirtualCameraPin::RebuildSurfaces() {
@@ -133,9 +120,9 @@ void CVirtualCameraPin::RebuildSurfaces() {
 }
 
 CVirtualCameraPin::ScratchSize CVirtualCameraPin::WantedScratchSize() const {
-    if (window_.handle && !(applied_.capture.width > 1 && applied_.capture.height > 1))
+    if (window_.handle && !(applied_.geometry.CaptureWidth > 1 && applied_.geometry.CaptureHeight > 1))
         return {window_.width, window_.height};
-    return {applied_.capture.width, applied_.capture.height};
+    return {applied_.geometry.CaptureWidth, applied_.geometry.CaptureHeight};
 }
 
 void CVirtualCameraPin::RebuildScratchSurface() {

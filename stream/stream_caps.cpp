@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "filter/stored_settings.h"
 #include "stream/output_format.h"
 
 namespace lumaren {

@@ -2,7 +2,6 @@
 // samples, reconnecting after a format change, and the side jobs of the loop.
 #include "stream/virtual_camera_pin.h"
 
-#include "filter/virtual_camera_filter.h"
 #include "stream/frame_geometry.h"
 
 using Microsoft::WRL::ComPtr;
@@ -17,13 +16,10 @@ HRESULT CVirtualCameraPin::OnThreadCreate() {
 }
 
 HRESULT CVirtualCameraPin::SetUpPacing() {
-    // The graph's clock of the moment. SyncSource hands it over with a
-    // reference of its own, which goes back once the pointer holds one.
-    // (Asking the graph itself from this thread could wait on a graph that
-    // waits for this thread.)
-    if (IReferenceClock* graphClock = filter_->SyncSource()) {
-        clock_ = graphClock;
-        graphClock->Release();
+    // The graph's clock of the moment. (Asking the graph itself from this
+    // thread could wait on a graph that waits for this thread.)
+    clock_ = SourceFilter()->SyncSource();
+    if (clock_) {
         graphClock_ = true;
     } else {
         clock_.Reset();
@@ -56,7 +52,7 @@ HRESULT CVirtualCameraPin::StartRunningPace() {
     // with each run); with a clock of the pin's own it goes on from the last
     // frame, standing still while paused.
     if (graphClock_)
-        streamBaseTime_ = filter_->StartTime();
+        streamBaseTime_ = SourceFilter()->StartTime();
     else
         streamBaseTime_ = stampedInLoop_ ? now - (frameStartTime_ + period) : now;
 
@@ -104,7 +100,7 @@ void CVirtualCameraPin::EndPacing() {
 HRESULT CVirtualCameraPin::EndWithError(HRESULT result, bool usingPin) {
     MarkRunTimeError();
     DeliverEndOfStream();
-    filter_->NotifyEvent(EC_ERRORABORT, result, 0);
+    SourceFilter()->NotifyEvent(EC_ERRORABORT, result, 0);
     EndPacing();
     if (usingPin) StopUsingOutputPin();
     return result;
@@ -112,11 +108,11 @@ HRESULT CVirtualCameraPin::EndWithError(HRESULT result, bool usingPin) {
 
 void CVirtualCameraPin::CopyPreview() {
     dshow::CAutoLock lock(lock_);
-    const AppliedSettings& a = applied_;
-    if (!a.previewDC || !IsPreviewFrame(deliveredFrameCount_, a.previewInterval)) return;
-    const POINT at = PreviewOrigin(a.previewRect, a.previewWidth, a.previewHeight);
+    const CaptureGeometry& g = applied_.geometry;
+    if (!g.PreviewDC || !IsPreviewFrame(deliveredFrameCount_, g.PreviewInterval)) return;
+    const POINT at = PreviewOrigin(g.PreviewRect, g.PreviewWidth, g.PreviewHeight);
     // The frame as composed at 32 bits, whatever format the sample has.
-    StretchBlt(a.previewDC, at.x, at.y, a.previewWidth, a.previewHeight, surfaces_.output.Dc(), 0, 0,
+    StretchBlt(g.PreviewDC, at.x, at.y, g.PreviewWidth, g.PreviewHeight, surfaces_.output.Dc(), 0, 0,
                surfaces_.output.Width(), surfaces_.output.Height(), SRCCOPY);
 }
 
@@ -127,17 +123,17 @@ void CVirtualCameraPin::WatchDisplayLayout() {
     const ULONGLONG now = GetTickCount64();
     if (now < nextLayoutCheck_) return;
     nextLayoutCheck_ = now + 500;
-    filter_->FollowDisplayLayout();
+    owner_->FollowDisplayLayout();
 }
 
 HRESULT CVirtualCameraPin::DoBufferProcessingLoop() {
     ScreenshotSettings screenshotSettings;
     {
         dshow::CAutoLock lock(lock_);
-        if (applied_.frameWindowMode != 0 && !frameWindow_.HasRecord())
-            frameWindow_.CreateFrameWindow(applied_.frameWindowWidth, applied_.frameWindowHeight,
-                                           applied_.frameWindowMode, applied_.frameWindowBorderWidth,
-                                           applied_.frameWindowColor);
+        const CaptureGeometry& g = applied_.geometry;
+        if (g.FrameWindowMode != FrameWindowOff && !frameWindow_.HasRecord())
+            frameWindow_.CreateFrameWindow(applied_.frameWindowWidth, applied_.frameWindowHeight, g.FrameWindowMode,
+                                           g.FrameWindowBorderWidth, g.FrameWindowColor);
         screenshotSettings = applied_.screenshots;
     }
     const bool frameWindowFlag = frameWindow_.HasRecord();
@@ -166,7 +162,7 @@ HRESULT CVirtualCameraPin::DoBufferProcessingLoop() {
             }
         }
         FILTER_STATE state = State_Stopped;
-        filter_->GetState(0, &state);
+        SourceFilter()->GetState(0, &state);
         if (state == State_Paused) {
             Sleep(1);
             continue;
@@ -200,39 +196,42 @@ HRESULT CVirtualCameraPin::DoBufferProcessingLoop() {
             discontinuity = true;
         }
 
-        IMediaSample* sample = nullptr;
-        hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
-        if (FAILED(hr) || !sample) {
+        // The sample goes back to its allocator before anything else.
+        bool filling = false;
+        HRESULT delivered = S_OK;
+        {
+            ComPtr<IMediaSample> sample;
+            filling = SUCCEEDED(GetDeliveryBuffer(sample.GetAddressOf(), nullptr, nullptr, 0)) && sample;
+            if (filling) {
+                if (discontinuity) {
+                    sample->SetDiscontinuity(TRUE);
+                    discontinuity = false;
+                }
+                hr = FillBuffer(sample.Get());
+                if (hr == S_OK) {
+                    {
+                        dshow::CAutoLock lock(lock_);
+                        screenshots_.CheckScreenshotTrigger(sample.Get(), applied_.screenshots, deliveredFormat_);
+                    }
+                    CopyPreview();
+                    delivered = Deliver(sample.Get());
+                }
+            }
+        }
+        if (!filling) {
             Sleep(1);
-            if (sample) sample->Release();
             StopUsingOutputPin();
             continue;
         }
-        if (discontinuity) {
-            sample->SetDiscontinuity(TRUE);
-            discontinuity = false;
-        }
-        hr = FillBuffer(sample);
         if (hr == S_FALSE) {
-            sample->Release();
             DeliverEndOfStream();
             EndPacing();
             StopUsingOutputPin();
             return S_OK;
         }
-        if (hr != S_OK) {
-            sample->Release();
-            return EndWithError(hr, true);
-        }
-        {
-            dshow::CAutoLock lock(lock_);
-            screenshots_.CheckScreenshotTrigger(sample, applied_.screenshots, deliveredFormat_);
-        }
-        CopyPreview();
-        hr = Deliver(sample);
-        sample->Release();
+        if (hr != S_OK) return EndWithError(hr, true);
         ++deliveredFrameCount_;
-        if (hr != S_OK) {
+        if (delivered != S_OK) {
             EndPacing();
             StopUsingOutputPin();
             return S_OK;

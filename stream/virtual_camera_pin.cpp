@@ -3,20 +3,19 @@
 #include <ksmedia.h>
 
 #include "directshow/com_boundary.h"
-#include "filter/virtual_camera_filter.h"
 #include "stream/output_format.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace lumaren {
 
-CVirtualCameraPin::CVirtualCameraPin(HRESULT* result, CVirtualCameraFilter* filter)
-    : CDynamicSourceStream(result, filter, L"Output"), filter_(filter) {
+CVirtualCameraPin::CVirtualCameraPin(HRESULT* result, dshow::CDynamicSource* filter, PinOwner* owner)
+    : CDynamicSourceStream(result, filter, L"Output"), owner_(owner) {
     // Until the filter applies its first geometry, which brings the layout.
     virtualScreen_ = RecentDisplayLayout().virtualScreen;
-    applied_.frameDuration = FrameDuration(applied_.fps);
+    applied_.frameDuration = FrameDuration(applied_.geometry.FPS);
     BuildCurrentMediaType(proposedType_, applied_.outputWidth, applied_.outputHeight,
-                          surfaces_.ScreenBitsPerPixel(), applied_.fps);
+                          surfaces_.ScreenBitsPerPixel(), applied_.geometry.FPS);
     mt_.Set(proposedType_);
 }
 
@@ -94,10 +93,10 @@ HRESULT CVirtualCameraPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_
 HRESULT STDMETHODCALLTYPE CVirtualCameraPin::SetFormat(AM_MEDIA_TYPE* type) {
     // The geometry update may run out of memory.
     return dshow::ComBoundary([&] {
-        if (!type) return filter_->ChooseStreamFormat(nullptr);
+        if (!type) return owner_->ChooseStreamFormat(nullptr);
         const HostFormatCheck check = CheckHostFormat(*type);
         if (FAILED(check.result)) return check.result;
-        return filter_->ChooseStreamFormat(&check.format);
+        return owner_->ChooseStreamFormat(&check.format);
     });
 }
 
@@ -155,11 +154,8 @@ std::optional<HeldFormat> CVirtualCameraPin::Held() const {
 ComPtr<IPin> CVirtualCameraPin::Peer(dshow::CMediaType* connection) {
     ComPtr<IPin> peer;
     if (ConnectedTo(&peer) != S_OK || !peer) return nullptr;
-    AM_MEDIA_TYPE type{};
-    if (connection && peer->ConnectionMediaType(&type) == S_OK) {
-        connection->Set(type);
-        dshow::FreeMediaType(type);
-    }
+    dshow::CMediaType type;
+    if (connection && peer->ConnectionMediaType(&type) == S_OK) connection->Set(type);
     return peer;
 }
 
@@ -169,25 +165,14 @@ HRESULT CVirtualCameraPin::ConnectAgain(IPin* peer, const AM_MEDIA_TYPE* type) {
     if (!type) {
         const HRESULT hr = GetMediaType(0, &offer);
         if (hr != S_OK) return FAILED(hr) ? hr : VFW_E_INVALIDMEDIATYPE;
-        AM_MEDIA_TYPE now{};
-        if (peer->ConnectionMediaType(&now) == S_OK) {
-            const bool same = dshow::MediaTypesEqual(now, offer);
-            dshow::FreeMediaType(now);
-            if (same) return S_OK;
-        }
+        dshow::CMediaType now;
+        if (peer->ConnectionMediaType(&now) == S_OK && dshow::MediaTypesEqual(now, offer)) return S_OK;
         if (peer->QueryAccept(&offer) != S_OK) return VFW_E_INVALIDMEDIATYPE;
         type = &offer;
     }
     // The graph's own calls, which return when the pins are connected (its
     // Reconnect may do the work later, on a thread of its own).
-    // GetFilterGraph hands the graph over with a reference of its own, which
-    // goes back once the pointer holds one (ComPtr::Attach differs between
-    // SDKs in whether it adds one).
-    ComPtr<IFilterGraph> graph;
-    if (IFilterGraph* held = filter_->GetFilterGraph()) {
-        graph = held;
-        held->Release();
-    }
+    const ComPtr<IFilterGraph> graph = SourceFilter()->Graph();
     IPin* self = static_cast<IPin*>(this);
     HRESULT hr;
     if (graph) {

@@ -19,11 +19,10 @@
 #include "directshow/dynamic_source.h"
 #include "filter/capture_geometry.h"
 #include "stream/capture_resources.h"
+#include "stream/pin_owner.h"
 #include "stream/stream_caps.h"
 
 namespace lumaren {
-
-class CVirtualCameraFilter;
 
 // Stream time from the performance counter, for a stream without a clock.
 REFERENCE_TIME MonotonicTime();
@@ -33,8 +32,8 @@ class CVirtualCameraPin final : public dshow::CDynamicSourceStream,
                                 public IKsPropertySet {
 public:
     // Reading the display layout may run out of memory: the filter's
-    // creation fails then.
-    CVirtualCameraPin(HRESULT* result, CVirtualCameraFilter* filter);
+    // creation fails then. owner: the filter, which outlives the pin.
+    CVirtualCameraPin(HRESULT* result, dshow::CDynamicSource* filter, PinOwner* owner);
     ~CVirtualCameraPin() override;
 
     DSHOW_DECLARE_IUNKNOWN
@@ -79,20 +78,15 @@ public:
     // A one-shot screenshot of the next frame; an empty name is automatic.
     void RequestScreenshot(const std::wstring& fileName);
 
-    // What the pin holds, for hosts' diagnostics and tests.
+    // What the pin applied; the filter reads the frame duration from it.
     const AppliedSettings& Applied() const noexcept { return applied_; }
-    const MaskRectList& MaskRects() const noexcept { return masks_; }
-    const CapturedWindow& Captured() const noexcept { return window_; }
-    const Caption& CaptionState() const noexcept { return caption_; }
-    const MouseCursorDrawer& Cursor() const noexcept { return cursor_; }
-    const CaptureFrameWindow& FrameWindow() const noexcept { return frameWindow_; }
-    const ScreenArea& VirtualScreen() const noexcept { return virtualScreen_; }
-    ScreenshotSaver& Screenshots() noexcept { return screenshots_; }
-    HDC OutputSurface() const noexcept { return surfaces_.output.Dc(); }
-    // The format and size of the frames delivered since the last connection.
-    const FrameLayout& DeliveredLayout() const noexcept { return surfaces_.layout; }
-    int32_t DeliveredFrameCount() const noexcept { return deliveredFrameCount_; }
-    REFERENCE_TIME FrameStartTime() const noexcept { return frameStartTime_; }
+    // For tests only: the parts the pin holds.
+    const MaskRectList& MaskRectsForTesting() const noexcept { return masks_; }
+    const CapturedWindow& CapturedForTesting() const noexcept { return window_; }
+    const Caption& CaptionStateForTesting() const noexcept { return caption_; }
+    const CaptureFrameWindow& FrameWindowForTesting() const noexcept { return frameWindow_; }
+    const ScreenArea& VirtualScreenForTesting() const noexcept { return virtualScreen_; }
+    ScreenshotSaver& ScreenshotsForTesting() noexcept { return screenshots_; }
 
     // Composes one frame into the sample; the stream loop's step, callable
     // on its own for benchmarks and tests.
@@ -116,6 +110,8 @@ private:
     REFERENCE_TIME ClockNow() const;
     void StampSampleTimes(IMediaSample* sample, REFERENCE_TIME now);
     void RefreshWindowRect();
+    // Once in kWindowRectRefreshFrames frames.
+    void RefreshWindowRectWhenDue();
     void PrintCapturedWindow();
     void CaptureWindowPicture(HDC working, POINT& offset, DWORD rop, POINT& origin);
     // Scales the scratch surface onto the output surface.
@@ -130,38 +126,47 @@ private:
     void EndPacing();
     HRESULT EndWithError(HRESULT result, bool usingPin);
 
-    CVirtualCameraFilter* const filter_;
-    // The type the settings ask for; mt_ is the connected one while connected.
+    PinOwner* const owner_;  // weak: the filter owns the pin
+    // lock_ (the base pin's) is the filter's state lock; pinLock_ is taken
+    // inside it for each frame. The order of all the locks is written where
+    // the filter declares its settings lock.
+    // The type the settings ask for; mt_ is the connected one while
+    // connected. Guarded by the state lock.
     dshow::CMediaType proposedType_;
     dshow::CCritSec pinLock_;
     GdiplusSession gdiplus_;
-    CaptureSurfaces surfaces_;
+    CaptureSurfaces surfaces_;         // guarded by the state lock
     WindowPicture windowPicture_;      // the stream thread's alone
-    REFERENCE_TIME pictureTime_ = 0;   // the clock when it was printed
-    ScreenArea virtualScreen_{};
-    std::vector<ScreenArea> monitors_;  // the monitors' areas, for copying
+    REFERENCE_TIME pictureTime_ = 0;   // the clock when it was printed; the stream thread's
+    ScreenArea virtualScreen_{};        // guarded by the state lock
+    std::vector<ScreenArea> monitors_;  // the monitors' areas, for copying; guarded by the state lock
     ULONGLONG nextLayoutCheck_ = 0;     // the stream thread's
-    AppliedSettings applied_{};
-    CapturedWindow window_{};
-    MaskRectList masks_;
-    MouseCursorDrawer cursor_;
-    Caption caption_;
+    AppliedSettings applied_{};         // guarded by the state lock
+    CapturedWindow window_{};           // guarded by the state lock
+    MaskRectList masks_;                // guarded by the state lock
+    MouseCursorDrawer cursor_;          // guarded by the state lock
+    Caption caption_;                   // guarded by the state lock
+    // Made and destroyed by the stream loop, moved by each frame: the
+    // stream thread's.
     CaptureFrameWindow frameWindow_;
-    ScreenshotSaver screenshots_;
-    FrameFormat deliveredFormat_{};  // what screenshots of delivered frames hold
-    std::optional<HeldFormat> heldFormat_;
+    ScreenshotSaver screenshots_;    // guarded by its own locks
+    FrameFormat deliveredFormat_{};  // what screenshots of delivered frames hold; guarded by the state lock
+    std::optional<HeldFormat> heldFormat_;  // guarded by the state lock
 
-    Microsoft::WRL::ComPtr<IReferenceClock> clock_;  // the stream thread's, for one loop
+    // The stream thread's own, for one loop (benchmarks and tests that call
+    // FillBuffer themselves stand in for it):
+    Microsoft::WRL::ComPtr<IReferenceClock> clock_;
     bool graphClock_ = false;     // clock_ is the graph's, not one of the pin's own
     bool stampedInLoop_ = false;  // a sample of this loop has its times
     dshow::UniqueHandle frameSemaphore_;
     dshow::UniqueHandle pacingTimer_;  // paces the stream when no clock can be had
     DWORD_PTR adviseCookie_ = 0;
     REFERENCE_TIME streamBaseTime_ = 0;
+    // The frame's times, written under pinLock_.
     REFERENCE_TIME frameStartTime_ = 0;
     REFERENCE_TIME lastSampleEnd_ = 0;
-    IMediaSample* currentSample_ = nullptr;  // the sample being filled
-    std::atomic<int32_t> deliveredFrameCount_{0};
+    IMediaSample* currentSample_ = nullptr;  // weak: the sample being filled, under pinLock_
+    std::atomic<int32_t> deliveredFrameCount_{0};  // read by any thread
 };
 
 }  // namespace lumaren

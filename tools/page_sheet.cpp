@@ -223,7 +223,9 @@ PageSheetResult ShowPageSheet(IUnknown* object, const std::vector<CLSID>& pageCl
             result.hr = hr;
             continue;
         }
-        page->site.Attach(new SheetPageSite);
+        // The site's first reference is the pointer's (ComPtr::Attach would
+        // add one with mingw-w64, and the site would never go).
+        *page->site.GetAddressOf() = new SheetPageSite;
         PROPPAGEINFO info{};
         info.cb = sizeof(info);
         if (FAILED(hr = page->page->SetPageSite(page->site.Get())) ||

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "directshow/win32_handles.h"
 #include "filter/filter_settings.h"
 #include "resources/resource.h"
 
@@ -17,25 +18,20 @@ dshow::CUnknown* CreateAboutPage(IUnknown* outer, HRESULT* result) {
 CAboutDialog::CAboutDialog(IUnknown* outer) noexcept
     : CBasePropertyPage(outer, IDD_ABOUT_PAGE, IDS_ABOUT_TITLE) {}
 
-CAboutDialog::~CAboutDialog() {
-    if (version_) version_->Release();
-}
+CAboutDialog::~CAboutDialog() = default;
 
 HRESULT CAboutDialog::OnConnect(IUnknown* object) {
     if (!object) return E_POINTER;
-    IVersionProperties* version = nullptr;
-    if (FAILED(object->QueryInterface(IID_IVersionProperties, reinterpret_cast<void**>(&version))) ||
-        !version)
+    Microsoft::WRL::ComPtr<IVersionProperties> version;
+    if (FAILED(object->QueryInterface(IID_IVersionProperties, reinterpret_cast<void**>(version.GetAddressOf()))) || !version)
         return E_NOINTERFACE;
-    if (version_) version_->Release();
-    version_ = version;
+    version_ = std::move(version);
     return S_OK;
 }
 
 HRESULT CAboutDialog::OnDisconnect() {
     if (!version_) return E_UNEXPECTED;
-    version_->Release();
-    version_ = nullptr;
+    version_.Reset();
     return S_OK;
 }
 
@@ -45,9 +41,8 @@ void CAboutDialog::Open(HWND window) {
     SetDlgItemTextW(window, IDC_ABOUT_NAME, kFilterName);
     std::wstring version = L"N/A";
     if (version_) {
-        BSTR text = nullptr;
-        if (SUCCEEDED(version_->GetVersion(&text)) && text) version = text;
-        SysFreeString(text);
+        dshow::UniqueBstr text;
+        if (SUCCEEDED(version_->GetVersion(text.put())) && text) version = text.get();
     }
     SetDlgItemTextW(window, IDC_ABOUT_VERSION, (L"Version " + version).c_str());
     SetDlgItemTextW(window, IDC_ABOUT_DESCRIPTION, kAboutDescription);

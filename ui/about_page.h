@@ -1,6 +1,8 @@
 // The About page: the filter's name, version and description.
 #pragma once
 
+#include <wrl/client.h>
+
 #include "ui/property_pages.h"
 
 namespace lumaren {
@@ -24,7 +26,7 @@ public:
 private:
     void Open(HWND window);
 
-    IVersionProperties* version_ = nullptr;
+    Microsoft::WRL::ComPtr<IVersionProperties> version_;
 };
 
 }  // namespace lumaren

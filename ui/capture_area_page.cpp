@@ -10,7 +10,7 @@
 #include "ui/capture_mode.h"
 #include "ui/dialog_controls.h"
 #include "ui/region_selector.h"
-#include "ui/window_finder.h"
+#include "display/window_finder.h"
 
 namespace lumaren {
 
@@ -52,33 +52,27 @@ dshow::CUnknown* CreateCaptureAreaPage(IUnknown* outer, HRESULT* result) {
 CCaptureAreaProperties::CCaptureAreaProperties(IUnknown* outer) noexcept
     : CBasePropertyPage(outer, IDD_CAPTURE_AREA_PAGE, IDS_CAPTURE_AREA_TITLE) {}
 
-CCaptureAreaProperties::~CCaptureAreaProperties() {
-    if (control_) control_->Release();
-}
+CCaptureAreaProperties::~CCaptureAreaProperties() = default;
 
 HRESULT CCaptureAreaProperties::OnConnect(IUnknown* object) {
     if (!object) return E_POINTER;
-    ICaptureAreaProperties* control = nullptr;
-    if (FAILED(object->QueryInterface(IID_ICaptureAreaProperties, reinterpret_cast<void**>(&control))) ||
-        !control)
+    Microsoft::WRL::ComPtr<ICaptureAreaProperties> control;
+    if (FAILED(object->QueryInterface(IID_ICaptureAreaProperties, reinterpret_cast<void**>(control.GetAddressOf()))) || !control)
         return E_NOINTERFACE;
-    if (control_) control_->Release();
-    control_ = control;
+    control_ = std::move(control);
     control_->GetCaptureAreaSource(&source_);
     control_->GetCaptureRectLeft(&left_);
     control_->GetCaptureRectTop(&top_);
     control_->GetCaptureRectWidth(&width_);
     control_->GetCaptureRectHeight(&height_);
-    BSTR title = nullptr;
-    if (SUCCEEDED(control_->GetWindowToCapture(&title)) && title) windowTitle_ = title;
-    SysFreeString(title);
+    dshow::UniqueBstr title;
+    if (SUCCEEDED(control_->GetWindowToCapture(title.put())) && title) windowTitle_ = title.get();
     return S_OK;
 }
 
 HRESULT CCaptureAreaProperties::OnDisconnect() {
     if (!control_) return E_UNEXPECTED;
-    control_->Release();
-    control_ = nullptr;
+    control_.Reset();
     return S_OK;
 }
 
@@ -90,9 +84,8 @@ HRESULT CCaptureAreaProperties::OnApplyChanges() {
     control_->SetCaptureRectWidth(width_);
     control_->SetCaptureRectHeight(height_);
     if (!windowTitle_.empty()) {
-        BSTR title = SysAllocStringLen(windowTitle_.data(), static_cast<UINT>(windowTitle_.size()));
-        if (title) control_->SetWindowToCapture(title);
-        SysFreeString(title);
+        const dshow::UniqueBstr title(SysAllocStringLen(windowTitle_.data(), static_cast<UINT>(windowTitle_.size())));
+        if (title) control_->SetWindowToCapture(title.get());
     } else if (pickedWindow_) {
         control_->SetWindowHandleToCapture(
             static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(pickedWindow_) & 0xFFFFFFFFu));
@@ -181,9 +174,8 @@ void CCaptureAreaProperties::FillWindowList(HWND dialog) {
 
     windowTitle_.clear();
     if (control_) {
-        BSTR title = nullptr;
-        if (SUCCEEDED(control_->GetWindowToCapture(&title)) && title) windowTitle_ = title;
-        SysFreeString(title);
+        dshow::UniqueBstr title;
+        if (SUCCEEDED(control_->GetWindowToCapture(title.put())) && title) windowTitle_ = title.get();
     }
     // Only the stored window is shown chosen: a first item shown selected
     // for an empty title looked chosen while the filter held no window.

@@ -1,6 +1,8 @@
 // The Capture area page: capture mode, region and window to capture.
 #pragma once
 
+#include <wrl/client.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,7 +44,7 @@ private:
     void Highlight(HWND window);
     static void RemoveHighlight(HWND window);
 
-    ICaptureAreaProperties* control_ = nullptr;
+    Microsoft::WRL::ComPtr<ICaptureAreaProperties> control_;
     LONG source_ = 0;
     LONG left_ = 0;
     LONG top_ = 0;

@@ -11,13 +11,13 @@ EscapeKeyFilter::EscapeKeyFilter(Handler handler, void* context) noexcept
     if (t_filter) return;
     // A thread hook: it sees what the frame's own loop retrieves, before
     // IsDialogMessage turns Escape into the frame's Cancel.
-    hook_ = SetWindowsHookExW(WH_GETMESSAGE, &GetMessageHook, nullptr, GetCurrentThreadId());
+    hook_.reset(SetWindowsHookExW(WH_GETMESSAGE, &GetMessageHook, nullptr, GetCurrentThreadId()));
     if (hook_) t_filter = this;
 }
 
 EscapeKeyFilter::~EscapeKeyFilter() {
     if (!hook_) return;
-    UnhookWindowsHookEx(hook_);
+    hook_.reset();
     t_filter = nullptr;
 }
 

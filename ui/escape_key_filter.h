@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "directshow/win32_handles.h"
+
 namespace lumaren {
 
 class EscapeKeyFilter {
@@ -18,14 +20,14 @@ public:
     EscapeKeyFilter(const EscapeKeyFilter&) = delete;
     EscapeKeyFilter& operator=(const EscapeKeyFilter&) = delete;
 
-    bool Active() const noexcept { return hook_ != nullptr; }
+    bool Active() const noexcept { return static_cast<bool>(hook_); }
 
 private:
     static LRESULT CALLBACK GetMessageHook(int code, WPARAM removal, LPARAM message);
 
     Handler handler_;
     void* context_;
-    HHOOK hook_ = nullptr;
+    dshow::UniqueHook hook_;
 };
 
 }  // namespace lumaren

@@ -37,7 +37,7 @@ struct MemoryPicture {
 struct Selector {
     RECT result{0, 0, 0, 0};
     HWND window = nullptr;
-    HDC windowDc = nullptr;
+    HDC windowDc = nullptr;  // weak: SelectRegion holds the window's context
     MemoryPicture frozen;
     MemoryPicture firstColumn, firstRow, secondColumn, secondRow;
     bool firstClick = false;  // the first corner is fixed
@@ -217,24 +217,26 @@ RECT SelectRegion(HWND owner) {
     s.top = bounds.top;
     s.screenWidth = bounds.width;
     s.screenHeight = bounds.height;
-    HDC screen = GetDC(nullptr);
-    s.frozen.Make(screen, s.screenWidth, s.screenHeight);
-    if (s.frozen.dc)
-        BitBlt(s.frozen.dc.get(), 0, 0, s.screenWidth, s.screenHeight, screen, s.left, s.top, SRCCOPY);
-    auto strip = [&](MemoryPicture& p, int width, int height) {
-        p.Make(screen, width, height);
-        if (p.dc && s.frozen.dc) BitBlt(p.dc.get(), 0, 0, width, height, s.frozen.dc.get(), 0, 0, SRCCOPY);
-    };
-    strip(s.firstColumn, s.lineWidth, s.screenHeight);
-    strip(s.firstRow, s.screenWidth, s.lineWidth);
-    strip(s.secondColumn, s.lineWidth, s.screenHeight);
-    strip(s.secondRow, s.screenWidth, s.lineWidth);
-    ReleaseDC(nullptr, screen);
+    {
+        const dshow::WindowDc screen = dshow::WindowDc::Of(nullptr);
+        s.frozen.Make(screen.get(), s.screenWidth, s.screenHeight);
+        if (s.frozen.dc)
+            BitBlt(s.frozen.dc.get(), 0, 0, s.screenWidth, s.screenHeight, screen.get(), s.left, s.top, SRCCOPY);
+        auto strip = [&](MemoryPicture& p, int width, int height) {
+            p.Make(screen.get(), width, height);
+            if (p.dc && s.frozen.dc) BitBlt(p.dc.get(), 0, 0, width, height, s.frozen.dc.get(), 0, 0, SRCCOPY);
+        };
+        strip(s.firstColumn, s.lineWidth, s.screenHeight);
+        strip(s.firstRow, s.screenWidth, s.lineWidth);
+        strip(s.secondColumn, s.lineWidth, s.screenHeight);
+        strip(s.secondRow, s.screenWidth, s.lineWidth);
+    }
 
-    HCURSOR selectorCursor = static_cast<HCURSOR>(LoadImageW(dshow::ModuleInstance(),
-                                                             MAKEINTRESOURCEW(IDC_REGION_SELECTOR_CURSOR),
-                                                             IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE));
-    HCURSOR previousCursor = SetCursor(selectorCursor);
+    // Destroyed only after the cursor before it is back.
+    const dshow::UniqueCursor selectorCursor(static_cast<HCURSOR>(
+        LoadImageW(dshow::ModuleInstance(), MAKEINTRESOURCEW(IDC_REGION_SELECTOR_CURSOR), IMAGE_CURSOR, 0, 0,
+                   LR_DEFAULTSIZE)));
+    const HCURSOR previousCursor = SetCursor(selectorCursor.get());
 
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
@@ -249,30 +251,31 @@ RECT SelectRegion(HWND owner) {
                                nullptr);
     if (s.window) {
         SetWindowPos(s.window, HWND_TOPMOST, s.left, s.top, s.screenWidth, s.screenHeight, SWP_SHOWWINDOW);
-        s.windowDc = GetDC(s.window);
+        dshow::WindowDc windowDc = dshow::WindowDc::Of(s.window);
+        s.windowDc = windowDc.get();
         SetWindowOrgEx(s.windowDc, s.left, s.top, nullptr);
         SetCapture(s.window);
-        HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, &KeyboardHook, dshow::ModuleInstance(), 0);
+        dshow::UniqueHook hook(SetWindowsHookExW(WH_KEYBOARD_LL, &KeyboardHook, dshow::ModuleInstance(), 0));
         s.firstClick = false;
         s.finished = false;
-        dshow::UniquePen pen(CreatePen(PS_DASHDOTDOT, s.lineWidth, RGB(255, 0, 0)));
-        HGDIOBJ previousPen = SelectObject(s.windowDc, pen.get());
-        if (s.frozen.dc)
-            BitBlt(s.windowDc, s.left, s.top, s.screenWidth, s.screenHeight, s.frozen.dc.get(), 0, 0, SRCCOPY);
-        RunMessageLoop(s, owner);
-        // The pen goes back while the window's context is still held.
-        SelectObject(s.windowDc, previousPen);
-        ReleaseDC(s.window, s.windowDc);
+        const dshow::UniquePen pen(CreatePen(PS_DASHDOTDOT, s.lineWidth, RGB(255, 0, 0)));
+        {
+            // The pen goes back while the window's context is still held.
+            const dshow::SelectedObject selectedPen(s.windowDc, pen.get());
+            if (s.frozen.dc)
+                BitBlt(s.windowDc, s.left, s.top, s.screenWidth, s.screenHeight, s.frozen.dc.get(), 0, 0, SRCCOPY);
+            RunMessageLoop(s, owner);
+        }
         s.windowDc = nullptr;
+        windowDc.reset();
         DestroyWindow(s.window);
         s.window = nullptr;
-        if (hook) UnhookWindowsHookEx(hook);
+        hook.reset();
         ReleaseCapture();
     } else {
         g_cancelled = true;
     }
     SetCursor(previousCursor);
-    if (selectorCursor) DestroyCursor(selectorCursor);
     s.result = g_cancelled ? RECT{0, 0, 0, 0} : NormalisedRect(s.first, s.second);
     g_selector = nullptr;
     UnregisterClassW(kRegionSelectorClass, dshow::ModuleInstance());

@@ -51,9 +51,7 @@ dshow::CUnknown* CreateVideoPage(IUnknown* outer, HRESULT* result) {
 CVideoProperties::CVideoProperties(IUnknown* outer) noexcept
     : CBasePropertyPage(outer, IDD_VIDEO_PAGE, IDS_VIDEO_TITLE) {}
 
-CVideoProperties::~CVideoProperties() {
-    if (control_) control_->Release();
-}
+CVideoProperties::~CVideoProperties() = default;
 
 COLORREF* CVideoProperties::CustomColours() noexcept {
     static COLORREF colours[16] = {};
@@ -62,32 +60,29 @@ COLORREF* CVideoProperties::CustomColours() noexcept {
 
 HRESULT CVideoProperties::OnConnect(IUnknown* object) {
     if (!object) return E_POINTER;
-    IVideoProperties* control = nullptr;
-    if (FAILED(object->QueryInterface(IID_IVideoProperties, reinterpret_cast<void**>(&control))) ||
-        !control)
+    Microsoft::WRL::ComPtr<IVideoProperties> control;
+    if (FAILED(object->QueryInterface(IID_IVideoProperties, reinterpret_cast<void**>(control.GetAddressOf()))) || !control)
         return E_NOINTERFACE;
-    if (control_) control_->Release();
-    control_ = control;
+    control_ = std::move(control);
     control_->GetFPS(&frameRate_);
-    ReadBool(&IVideoProperties::GetMatchOutputSizeToSourceSize, control_, matchOutputSize_);
+    ReadBool(&IVideoProperties::GetMatchOutputSizeToSourceSize, control_.Get(), matchOutputSize_);
     control_->GetOutputWidth(&outputWidth_);
     control_->GetOutputHeight(&outputHeight_);
-    ReadBool(&IVideoProperties::GetCaptureMouseCursor, control_, captureMouseCursor_);
-    ReadBool(&IVideoProperties::GetAnimateMouseButtons, control_, animateMouseButtons_);
-    ReadBool(&IVideoProperties::GetAnimateMouseClicks, control_, animateMouseClicks_);
+    ReadBool(&IVideoProperties::GetCaptureMouseCursor, control_.Get(), captureMouseCursor_);
+    ReadBool(&IVideoProperties::GetAnimateMouseButtons, control_.Get(), animateMouseButtons_);
+    ReadBool(&IVideoProperties::GetAnimateMouseClicks, control_.Get(), animateMouseClicks_);
     control_->GetMouseCursorLeftClickAnimationColor(&leftClickColour_);
     control_->GetMouseCursorRightClickAnimationColor(&rightClickColour_);
     control_->GetMouseAnimationDuration(&animationDuration_);
     control_->GetMouseSpotRadius(&spotRadius_);
-    ReadBool(&IVideoProperties::GetShowMouseHotSpot, control_, showMouseHotSpot_);
+    ReadBool(&IVideoProperties::GetShowMouseHotSpot, control_.Get(), showMouseHotSpot_);
     control_->GetMouseHotSpotColor(&hotSpotColour_);
     return S_OK;
 }
 
 HRESULT CVideoProperties::OnDisconnect() {
     if (!control_) return E_UNEXPECTED;
-    control_->Release();
-    control_ = nullptr;
+    control_.Reset();
     for (auto& bitmap : swatchBitmaps_) bitmap.reset();
     return S_OK;
 }

@@ -1,6 +1,8 @@
 // The Video page: frame rate, output size and mouse decorations.
 #pragma once
 
+#include <wrl/client.h>
+
 #include "directshow/win32_handles.h"
 #include "ui/property_pages.h"
 
@@ -35,7 +37,7 @@ private:
     void EditChange(HWND dialog, int control);
     void ChooseColour(HWND dialog, COLORREF& colour);
 
-    IVideoProperties* control_ = nullptr;
+    Microsoft::WRL::ComPtr<IVideoProperties> control_;
     bool initialising_ = false;
     float frameRate_ = 0;
     bool matchOutputSize_ = false;

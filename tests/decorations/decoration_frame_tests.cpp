@@ -187,7 +187,7 @@ TEST_F(Decorations, TheCaptionSitsInTheBottomRightCorner) {
     PointAt(600, 20);
     Run();
     const GrabbedSample frame = NextFrame();
-    const RECT r = f.Pin().CaptionState().Rect();
+    const RECT r = f.Pin().CaptionStateForTesting().Rect();
     EXPECT_GT(r.left, 320);
     EXPECT_GT(r.top, 400);
     EXPECT_LE(r.right, 640 - 5);
@@ -332,9 +332,9 @@ TEST_F(Decorations, TheFrameWindowSurroundsTheAreaAroundThePointer) {
     GetWindowRect(frameWindow, &r);
     EXPECT_EQ(r.left, 740 - 3) << "it follows the pointer";
     EXPECT_EQ(r.top, 480 - 3);
-    const int moves = f.Pin().FrameWindow().MoveCount();
+    const int moves = f.Pin().FrameWindowForTesting().MoveCountForTesting();
     ASSERT_TRUE(g.callback.WaitFor(g.callback.Count() + 5, 5000));
-    EXPECT_EQ(f.Pin().FrameWindow().MoveCount(), moves) << "a resting pointer moves nothing";
+    EXPECT_EQ(f.Pin().FrameWindowForTesting().MoveCountForTesting(), moves) << "a resting pointer moves nothing";
 
     g.Stop();
     EXPECT_EQ(FindWindowW(L"WINDOWCAMERACLASS", nullptr), nullptr) << "gone after the loop";

@@ -53,15 +53,15 @@ std::vector<uint8_t> Pattern(int width, int height, int bits) {
 
 TEST(MemoryOutput, GrowsInStepsOf4096) {
     MemoryOutput out;
-    EXPECT_EQ(out.Capacity(), 1u);
+    EXPECT_EQ(out.CapacityForTesting(), 1u);
     const std::vector<uint8_t> data(5000, 7);
     ASSERT_TRUE(out.Write(data.data(), 10));
-    EXPECT_EQ(out.Capacity(), 4096u);
+    EXPECT_EQ(out.CapacityForTesting(), 4096u);
     ASSERT_TRUE(out.Write(data.data(), 4090));
     EXPECT_EQ(out.size, 4100u);
-    EXPECT_EQ(out.Capacity(), 8192u) << "(4100 rounded down to 4096) + 4096";
+    EXPECT_EQ(out.CapacityForTesting(), 8192u) << "(4100 rounded down to 4096) + 4096";
     ASSERT_TRUE(out.Write(data.data(), 1));
-    EXPECT_EQ(out.Capacity(), 8192u);
+    EXPECT_EQ(out.CapacityForTesting(), 8192u);
     EXPECT_EQ(out.position, 4101u);
 }
 

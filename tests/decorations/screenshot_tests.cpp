@@ -56,7 +56,7 @@ protected:
         sample.SetTime(&start, &stop);
         Sleep(2);  // names are the local time to the millisecond
         saver.CheckScreenshotTrigger(&sample, settings, Format24(64, 32));
-        ASSERT_TRUE(saver.WaitIdle(5000));
+        ASSERT_TRUE(saver.WaitIdleForTesting(5000));
     }
     std::wstring folder;
     MemorySample sample{64 * 32 * 3};
@@ -66,7 +66,7 @@ TEST_F(Screenshots, TimerShotsFallOnTheFirstFrameAtOrAfterEachDueTime) {
     ScreenshotSaver saver;
     const ScreenshotSettings settings{ScreenshotOnTimer, ScreenshotFormatPng, folder, 5000};
     saver.StartScreenshotWorker(settings);
-    ASSERT_TRUE(saver.WorkerRunning());
+    ASSERT_TRUE(saver.WorkerRunningForTesting());
     const struct {
         double at;
         int files;
@@ -76,7 +76,7 @@ TEST_F(Screenshots, TimerShotsFallOnTheFirstFrameAtOrAfterEachDueTime) {
         EXPECT_EQ(FilesIn(folder), step.files) << "at " << step.at << " s";
     }
     saver.StopScreenshotWorker();
-    EXPECT_FALSE(saver.WorkerRunning());
+    EXPECT_FALSE(saver.WorkerRunningForTesting());
 
     // A new loop starts the schedule again with its first frame.
     saver.StartScreenshotWorker(settings);
@@ -139,10 +139,10 @@ TEST_F(Screenshots, NoWorkerForAFolderThatIsAFileOrCannotBeMade) {
         ScreenshotSaver saver;
         const ScreenshotSettings settings{ScreenshotOnTimer, ScreenshotFormatPng, bad, 10};
         saver.StartScreenshotWorker(settings);
-        EXPECT_FALSE(saver.WorkerRunning()) << std::string(bad.begin(), bad.end());
+        EXPECT_FALSE(saver.WorkerRunningForTesting()) << std::string(bad.begin(), bad.end());
         saver.Request(L"");
         saver.CheckScreenshotTrigger(&sample, settings, Format24(64, 32));
-        EXPECT_FALSE(saver.Busy());
+        EXPECT_FALSE(saver.BusyForTesting());
     }
     EXPECT_TRUE(EnsureScreenshotFolder(folder + L"\\made"));
     EXPECT_TRUE(GetFileAttributesW((folder + L"\\made").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
@@ -157,7 +157,7 @@ TEST_F(Screenshots, StoppingWaitsForTheFileBeingWritten) {
         saver.StartScreenshotWorker(settings);
         saver.Request(path);
         saver.CheckScreenshotTrigger(&large, settings, Format24(1920, 1080));
-        EXPECT_TRUE(saver.Busy());
+        EXPECT_TRUE(saver.BusyForTesting());
         // Destroyed while the worker encodes (a full-screen PNG takes a while).
         Sleep(20);
     }
@@ -189,7 +189,7 @@ TEST_F(Screenshots, RequestsFromAnotherThreadWhileFramesAreChecked) {
     }
     done = true;
     requester.join();
-    ASSERT_TRUE(saver.WaitIdle(5000));
+    ASSERT_TRUE(saver.WaitIdleForTesting(5000));
     saver.StopScreenshotWorker();
     EXPECT_GT(FilesIn(folder), 0);
 }
@@ -207,21 +207,21 @@ TEST_F(Screenshots, AStopWhileAWriteBlocksReturnsAndLeavesTheWorkerItsOwnFrame) 
         saver.CheckScreenshotTrigger(&large, settings, Format24(1280, 720));
         ASSERT_TRUE(pipe.WaitConnected(5000)) << "the worker opened the pipe";
         Sleep(200);
-        ASSERT_TRUE(saver.Busy()) << "and its write blocks";
+        ASSERT_TRUE(saver.BusyForTesting()) << "and its write blocks";
         const DWORD before = GetTickCount();
         saver.StopScreenshotWorker();
         const DWORD waited = GetTickCount() - before;
         RecordProperty("StopWaitedMs", static_cast<int>(waited));
         EXPECT_GE(waited + 50, kScreenshotStopWait) << "it gave the write its time";
         EXPECT_LT(waited, kScreenshotStopWait + 1000) << "and then returned";
-        EXPECT_FALSE(saver.WorkerRunning());
+        EXPECT_FALSE(saver.WorkerRunningForTesting());
 
         // The next loop has a worker of its own meanwhile.
         saver.StartScreenshotWorker(settings);
         const std::wstring next = folder + L"\\next.bmp";
         saver.Request(next);
         saver.CheckScreenshotTrigger(&sample, settings, Format24(64, 32));
-        EXPECT_TRUE(saver.WaitIdle(5000));
+        EXPECT_TRUE(saver.WaitIdleForTesting(5000));
         EXPECT_NE(GetFileAttributesW(next.c_str()), INVALID_FILE_ATTRIBUTES);
     }
     // The saver is gone; the worker left behind still writes its frame.
@@ -251,7 +251,7 @@ protected:
         testing_support::Bstr name(path.c_str());
         EXPECT_EQ(f.video->TakeScreenshot(name.get()), S_OK);
         EXPECT_TRUE(g.callback.WaitFor(g.callback.Count() + 3, 5000));
-        EXPECT_TRUE(f.Pin().Screenshots().WaitIdle(10000));
+        EXPECT_TRUE(f.Pin().ScreenshotsForTesting().WaitIdleForTesting(10000));
         return g.callback.At(static_cast<size_t>(g.callback.Count() - 1));
     }
     std::unique_ptr<testing_support::TestWindow> pattern;

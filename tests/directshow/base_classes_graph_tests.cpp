@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "directshow/media_type.h"
+#include "directshow/win32_handles.h"
 #include "tests/support/graph_helpers.h"
 #include "tests/support/solid_color_source.h"
 
@@ -15,7 +16,8 @@ constexpr DWORD kColour = 0x00336699;
 struct SourceGraph : ::testing::Test {
     void SetUp() override {
         HRESULT hr = S_OK;
-        source.Attach(CSolidColorSource::Create(kColour, &hr));
+        // Create hands over the filter's first reference.
+        source = dshow::AdoptReference(static_cast<IBaseFilter*>(CSolidColorSource::Create(kColour, &hr)));
         ASSERT_EQ(hr, S_OK);
         ASSERT_TRUE(source);
         stream = static_cast<CSolidColorSource*>(source.Get())->Stream();

@@ -120,7 +120,7 @@ TEST_F(StreamingDpiTest, TheFrameWindowIsMadeInsideItAndKeepsItsAwareness) {
     ASSERT_EQ(f.area->SetFrameWindowMode(1), S_OK);
     const UnawareThread host;
     RunFrames(2);
-    const lumaren::FrameWindowRecord* record = f.Pin().FrameWindow().Record();
+    const lumaren::FrameWindowRecord* record = f.Pin().FrameWindowForTesting().Record();
     ASSERT_NE(record, nullptr);
     ASSERT_NE(record->window, nullptr);
     EXPECT_TRUE(IsPerMonitorContext(WindowDpiContext(record->window)));

@@ -94,7 +94,7 @@ TEST_F(DisplayShrinkTest, TheWholeScreenAndTheDefaultRectangleFollowTheNewSize) 
     EXPECT_TRUE(Near(Pixel(frame, 1270 / 2, 60 + 300 / 2), kRed));
     EXPECT_FALSE(Near(Pixel(frame, 1000 / 2, 60 + 300 / 2), kRed));
     EXPECT_FALSE(EventArrived(g.graph.Get(), EC_ERRORABORT));
-    EXPECT_EQ(f.Pin().VirtualScreen(), (ScreenArea{0, 0, kSmallWidth, kSmallHeight}));
+    EXPECT_EQ(f.Pin().VirtualScreenForTesting(), (ScreenArea{0, 0, kSmallWidth, kSmallHeight}));
     EXPECT_EQ(SourceSize(), (ScreenArea{0, 0, kSmallWidth, kSmallHeight})) << "the whole screen is the new size";
 
     // Filters that do not stream follow at their next geometry update.
@@ -135,7 +135,7 @@ TEST_F(DisplayShrinkTest, ARegionNowOffTheScreenIsBlackAndTheAreaAroundThePointe
     auto framePlace = [&] {
         const int seen = aroundGraph.callback.Count();
         EXPECT_TRUE(aroundGraph.callback.WaitFor(seen + 3, 10000));
-        const lumaren::FrameWindowRecord* record = around.Pin().FrameWindow().Record();
+        const lumaren::FrameWindowRecord* record = around.Pin().FrameWindowForTesting().Record();
         return record ? POINT{record->x, record->y} : POINT{-1, -1};
     };
     POINT at = framePlace();

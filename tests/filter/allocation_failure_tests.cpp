@@ -42,11 +42,11 @@ bool FailingAllocation(long succeeding, Call call, HRESULT* result) {
 // its text form, the settings that are not stored, the location, the
 // overlays and what the pin was handed.
 std::vector<std::wstring> StateOf(LocalFilter& f) {
-    const lumaren::FilterSettings s = f.object->Settings();
+    const lumaren::FilterSettings s = f.object->SettingsForTesting();
     std::vector<std::wstring> state;
     for (const lumaren::StoredSetting& entry : lumaren::StoredSettings())
         state.push_back(std::wstring(entry.name) + L"=" + lumaren::SettingText(entry, s));
-    const lumaren::RegistryLocation location = f.object->Location();
+    const lumaren::RegistryLocation location = f.object->LocationForTesting();
     auto number = [](auto value) { return std::to_wstring(value); };
     state.insert(state.end(), {
         L"caption=" + s.CaptionText,
@@ -65,12 +65,12 @@ std::vector<std::wstring> StateOf(LocalFilter& f) {
     const lumaren::AppliedSettings& a = f.Pin().Applied();
     state.insert(state.end(), {
         L"pin output=" + number(a.outputWidth) + L"x" + number(a.outputHeight),
-        L"pin capture=" + number(a.capture.left) + L"," + number(a.capture.top) + L"," +
-            number(a.capture.width) + L"," + number(a.capture.height),
+        L"pin capture=" + number(a.geometry.CaptureLeft) + L"," + number(a.geometry.CaptureTop) + L"," +
+            number(a.geometry.CaptureWidth) + L"," + number(a.geometry.CaptureHeight),
         L"pin folder=" + a.screenshots.folder,
-        L"pin masks=" + number(f.Pin().MaskRects().Rects().size()),
-        L"pin window=" + number(reinterpret_cast<uintptr_t>(f.Pin().Captured().handle)),
-        L"pin caption right=" + number(f.Pin().CaptionState().Rect().right),
+        L"pin masks=" + number(f.Pin().MaskRectsForTesting().Rects().size()),
+        L"pin window=" + number(reinterpret_cast<uintptr_t>(f.Pin().CapturedForTesting().handle)),
+        L"pin caption right=" + number(f.Pin().CaptionStateForTesting().Rect().right),
     });
     return state;
 }

@@ -157,8 +157,8 @@ std::wstring State(LocalFilter& f) {
             std::wstring(getter.name, getter.name + strlen(getter.name)) + L"=" + ValueOf(getter, f) + L"\n";
     LONG overlays = -1;
     EXPECT_EQ(f.video->GetOverlayCount(&overlays), S_OK);
-    const lumaren::FilterSettings s = f.object->Settings();
-    const lumaren::RegistryLocation location = f.object->Location();
+    const lumaren::FilterSettings s = f.object->SettingsForTesting();
+    const lumaren::RegistryLocation location = f.object->LocationForTesting();
     state += L"overlays=" + Text(overlays) + L"\nmask colour=" + Text(s.MaskColor) + L"\npreview=" +
              std::to_wstring(reinterpret_cast<uintptr_t>(s.PreviewDC)) + L" " + Text(s.PreviewRect.left) +
              L"," + Text(s.PreviewRect.top) + L"," + Text(s.PreviewRect.right) + L"," +
@@ -319,7 +319,7 @@ TEST_F(BadInput, ColourAndHandleSettersStoreEveryWord) {
         LUMAREN_VIDEO(MouseCursorRightClickAnimationColor),
         LUMAREN_VIDEO(MouseHotSpotColor),
         {"MaskColor", [](LocalFilter& f, DWORD value) { return f.area->SetMaskColor(value); },
-         [](LocalFilter& f) { return static_cast<DWORD>(f.object->Settings().MaskColor); }},
+         [](LocalFilter& f) { return static_cast<DWORD>(f.object->SettingsForTesting().MaskColor); }},
         LUMAREN_AREA(WindowHandleToCapture),
     };
     for (const Accessor<DWORD>& setting : settings) {
@@ -339,7 +339,7 @@ TEST_F(BadInput, ColourAndHandleSettersStoreEveryWord) {
         VARIANT_BOOL found = VARIANT_TRUE;
         ASSERT_EQ(f.area->IsWindowToCaptureFound(&found), S_OK);
         EXPECT_EQ(found, VARIANT_FALSE) << value;
-        EXPECT_EQ(f.Pin().Captured().handle, nullptr) << value;
+        EXPECT_EQ(f.Pin().CapturedForTesting().handle, nullptr) << value;
     }
 }
 
@@ -479,7 +479,7 @@ TEST_F(BadInput, StringSettersTakeTheTextUpToItsFirstNul) {
          [](LocalFilter& f, BSTR s) { return f.video->SetScreenshotOutputFolder(s); },
          ReadBy("GetScreenshotOutputFolder")},
         {"RegistryKeyPath", [](LocalFilter& f, BSTR s) { return f.storage->SetRegistryKeyPath(s); },
-         [](LocalFilter& f) { return f.object->Location().keyPath; }, true, true, true},
+         [](LocalFilter& f) { return f.object->LocationForTesting().keyPath; }, true, true, true},
         {"TakeScreenshot", [](LocalFilter& f, BSTR s) { return f.video->TakeScreenshot(s); }, nullptr},
     };
     for (const StringSetting& setting : settings) {
@@ -607,7 +607,7 @@ TEST_F(BadInput, PreviewRectanglesAndIntervals) {
         SCOPED_TRACE(c.name);
         const std::wstring state = State(f);
         EXPECT_EQ(f.video->SetPreview(c.dc, c.left, c.top, c.width, c.height, c.interval), c.result);
-        const lumaren::FilterSettings s = f.object->Settings();
+        const lumaren::FilterSettings s = f.object->SettingsForTesting();
         if (c.result == E_INVALIDARG) {
             EXPECT_EQ(f.LastError(), L"Preview interval '" + Text(c.interval) + L"' is invalid.");
             EXPECT_EQ(Changes(state, State(f)), "");
@@ -620,7 +620,7 @@ TEST_F(BadInput, PreviewRectanglesAndIntervals) {
         EXPECT_EQ(s.PreviewRect.top, c.stored.top);
         EXPECT_EQ(s.PreviewRect.right, c.stored.right);
         EXPECT_EQ(s.PreviewRect.bottom, c.stored.bottom);
-        EXPECT_EQ(f.Pin().Applied().previewDC, c.dc);
+        EXPECT_EQ(f.Pin().Applied().geometry.PreviewDC, c.dc);
     }
     f.video->SetPreview(nullptr, 0, 0, 0, 0, 0);
     ReleaseDC(nullptr, screen);
@@ -643,25 +643,25 @@ TEST_F(BadInput, RegistryRootKeysThatAreNeitherPredefinedNorAnOpenKeyAreRefused)
         {static_cast<LONG>(0x80000002), S_OK},
     };
     for (const auto& c : cases) {
-        const HKEY before = f.object->Location().root;
+        const HKEY before = f.object->LocationForTesting().root;
         EXPECT_EQ(f.storage->SetRegistryRootKey(c.value), c.result) << c.value;
         if (c.result == S_OK) {
             EXPECT_EQ(f.LastError(), kNoError);
-            EXPECT_EQ(f.object->Location().root, reinterpret_cast<HKEY>(static_cast<intptr_t>(c.value)));
+            EXPECT_EQ(f.object->LocationForTesting().root, reinterpret_cast<HKEY>(static_cast<intptr_t>(c.value)));
         } else {
             EXPECT_EQ(f.LastError(), L"Registry root key '" + Text(c.value) + L"' is invalid.");
-            EXPECT_EQ(f.object->Location().root, before) << c.value;
+            EXPECT_EQ(f.object->LocationForTesting().root, before) << c.value;
         }
     }
     EXPECT_EQ(f.storage->ResetRegistryLocation(), S_OK);
-    EXPECT_EQ(f.object->Location().root, HKEY_CURRENT_USER);
+    EXPECT_EQ(f.object->LocationForTesting().root, HKEY_CURRENT_USER);
 }
 
 TEST_F(BadInput, NothingIsStoredInTheRootKeyItself) {
     for (const wchar_t* path : {L"\\", L"\\\\\\"}) {
         const Bstr bad(path);
         EXPECT_EQ(f.storage->SetRegistryKeyPath(bad.get()), E_INVALIDARG) << Narrow(path);
-        EXPECT_EQ(f.object->Location().keyPath, L"Software\\Lumaren\\Screen Capturing Filter\\");
+        EXPECT_EQ(f.object->LocationForTesting().keyPath, L"Software\\Lumaren\\Screen Capturing Filter\\");
         ASSERT_EQ(f.storage->SaveSettingsToRegistry(), S_OK);
         EXPECT_FALSE(ReadString(HKEY_CURRENT_USER, L"", L"FPS").has_value()) << "a value in the root key";
         for (const lumaren::StoredSetting& entry : lumaren::StoredSettings())
@@ -693,7 +693,7 @@ TEST_F(BadInput, SavingAndLoadingWhereNothingCanBeStored) {
             EXPECT_EQ(f.storage->SaveSettingsToRegistry(), S_OK);
             EXPECT_EQ(f.storage->LoadSettingsFromRegistry(), S_OK);
         }
-        const lumaren::FilterSettings s = f.object->Settings();
+        const lumaren::FilterSettings s = f.object->SettingsForTesting();
         EXPECT_EQ(s.OutputWidth, 640) << "read as missing: the default";
         EXPECT_EQ(s.CaptureRectLeft, 17) << "a missing rectangle keeps the current one";
     }
@@ -872,8 +872,8 @@ TEST_P(StoredGarbageTest, EverySettingFallsBack) {
         // A switch of garbage is off: a new filter loads nothing.
         store(HKEY_CURRENT_USER, L"AutoLoadSettingsFromRegistry");
         LocalFilter f;
-        EXPECT_FALSE(f.object->Settings().AutoLoadSettingsFromRegistry);
-        EXPECT_EQ(f.object->Settings().CaptureAreaSource, lumaren::EntireScreen);
+        EXPECT_FALSE(f.object->SettingsForTesting().AutoLoadSettingsFromRegistry);
+        EXPECT_EQ(f.object->SettingsForTesting().CaptureAreaSource, lumaren::EntireScreen);
 
         const auto fallback = [&](const StoredValue& value) {
             if (value.fallback) return std::wstring(value.fallback);
@@ -974,7 +974,7 @@ TEST_P(StoredDwordTest, NumbersAreReadAsTheirNumberAndTextsAsTheirBytes) {
         }
     };
     LocalFilter fromDefaults;
-    EXPECT_TRUE(fromDefaults.object->Settings().AutoLoadSettingsFromRegistry) << "the DWORD switch is on";
+    EXPECT_TRUE(fromDefaults.object->SettingsForTesting().AutoLoadSettingsFromRegistry) << "the DWORD switch is on";
     expectRead(fromDefaults, "loaded at creation");
 
     LocalFilter f;
@@ -1162,8 +1162,8 @@ TEST_P(BadStreamTest, FramesArriveAndStoppingWorks) {
     const int stopped = g.callback.Count();
     PumpMessages(50);
     EXPECT_EQ(g.callback.Count(), stopped) << "no frame after the stop";
-    EXPECT_FALSE(f.Pin().FrameWindow().HasRecord());
-    EXPECT_FALSE(f.Pin().Screenshots().WorkerRunning());
+    EXPECT_FALSE(f.Pin().FrameWindowForTesting().HasRecord());
+    EXPECT_FALSE(f.Pin().ScreenshotsForTesting().WorkerRunningForTesting());
 }
 
 // A live window captured through a crop rectangle.
@@ -1215,13 +1215,13 @@ const StreamCase kStreamCases[] = {
          f.area->SetWindowHandleToCapture(closed);
          f.area->SetCaptureAreaSource(lumaren::Window);
      },
-     [](BadStreamTest& t) { EXPECT_EQ(t.f.Pin().Captured().handle, nullptr) << "the region instead"; }},
+     [](BadStreamTest& t) { EXPECT_EQ(t.f.Pin().CapturedForTesting().handle, nullptr) << "the region instead"; }},
     {"WindowScreenAreaNeverAWindow",
      [](LocalFilter& f, StreamContext&) {
          f.area->SetWindowHandleToCapture(0xFFFFFFFF);
          f.area->SetCaptureAreaSource(lumaren::WindowScreenArea);
      },
-     [](BadStreamTest& t) { EXPECT_EQ(t.f.Pin().Captured().handle, nullptr) << "the region instead"; }},
+     [](BadStreamTest& t) { EXPECT_EQ(t.f.Pin().CapturedForTesting().handle, nullptr) << "the region instead"; }},
     CroppedWindow("WindowModeCropOfHighestValues", lumaren::Window, INT_MAX, INT_MAX, INT_MAX, INT_MAX),
     CroppedWindow("WindowModeCropOfLowestValues", lumaren::Window, INT_MIN, INT_MIN, -1, INT_MIN),
     CroppedWindow("WindowScreenAreaCropOfLowestValues", lumaren::WindowScreenArea, INT_MIN, INT_MIN, INT_MIN,
@@ -1372,7 +1372,7 @@ const StreamCase kStreamCases[] = {
      },
      [](BadStreamTest& t) {
          t.NextFrame(5);
-         ASSERT_TRUE(t.f.Pin().Screenshots().WaitIdle(5000));
+         ASSERT_TRUE(t.f.Pin().ScreenshotsForTesting().WaitIdleForTesting(5000));
          EXPECT_EQ(FilesIn(t.context.folder), 0) << "an unknown format writes nothing";
      }},
     {"ATimerPeriodRaisedToTheLongest",
@@ -1387,10 +1387,10 @@ const StreamCase kStreamCases[] = {
          t.NextFrame(10);
          ASSERT_EQ(t.f.video->SetScreenshotTimerPeriod(INT_MAX), S_OK);
          t.NextFrame(10);  // past the shot already due, 100 ms after the last
-         ASSERT_TRUE(t.f.Pin().Screenshots().WaitIdle(5000));
+         ASSERT_TRUE(t.f.Pin().ScreenshotsForTesting().WaitIdleForTesting(5000));
          const int files = FilesIn(t.context.folder);
          t.NextFrame(10);
-         ASSERT_TRUE(t.f.Pin().Screenshots().WaitIdle(5000));
+         ASSERT_TRUE(t.f.Pin().ScreenshotsForTesting().WaitIdleForTesting(5000));
          EXPECT_EQ(FilesIn(t.context.folder), files) << "the next shot is due in 24 days";
      }},
     {"ScreenshotsIntoAFolderOf100000Characters",
@@ -1400,7 +1400,7 @@ const StreamCase kStreamCases[] = {
          f.video->SetScreenshotSavingMode(lumaren::ScreenshotOnTimer);
          f.video->SetScreenshotTimerPeriod(0);
      },
-     [](BadStreamTest& t) { EXPECT_FALSE(t.f.Pin().Screenshots().WorkerRunning()) << "no such folder"; }},
+     [](BadStreamTest& t) { EXPECT_FALSE(t.f.Pin().ScreenshotsForTesting().WorkerRunningForTesting()) << "no such folder"; }},
     {"ScreenshotRequestsOfBadNames",
      [](LocalFilter& f, StreamContext& c) {
          const Bstr folder(c.folder);
@@ -1409,16 +1409,16 @@ const StreamCase kStreamCases[] = {
      },
      [](BadStreamTest& t) {
          // A worker runs only when the mode was set before the stream started.
-         const bool running = t.f.Pin().Screenshots().WorkerRunning();
+         const bool running = t.f.Pin().ScreenshotsForTesting().WorkerRunningForTesting();
          const Bstr longName(t.context.folder + L"\\" + Repeated(L"n", 100000) + L".png");
          ASSERT_EQ(t.f.video->TakeScreenshot(longName.get()), S_OK);
          t.NextFrame(2);
-         ASSERT_TRUE(t.f.Pin().Screenshots().WaitIdle(5000));
+         ASSERT_TRUE(t.f.Pin().ScreenshotsForTesting().WaitIdleForTesting(5000));
          EXPECT_EQ(FilesIn(t.context.folder), 0) << "no file of a name too long";
          const Bstr cut(t.context.folder + std::wstring(L"\\shot.png\0.exe", 14));
          ASSERT_EQ(t.f.video->TakeScreenshot(cut.get()), S_OK);
          t.NextFrame(2);
-         ASSERT_TRUE(t.f.Pin().Screenshots().WaitIdle(5000));
+         ASSERT_TRUE(t.f.Pin().ScreenshotsForTesting().WaitIdleForTesting(5000));
          EXPECT_EQ(GetFileAttributesW((t.context.folder + L"\\shot.png").c_str()) != INVALID_FILE_ATTRIBUTES,
                    running)
              << "the name ends at its NUL";

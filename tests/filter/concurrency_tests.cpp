@@ -97,7 +97,7 @@ TEST(Concurrency, EightThreadsOfSettersAndGettersWhileTheSourceSizeIsRead) {
     reader.join();
 
     EXPECT_EQ(failures.load(), 0);
-    const lumaren::FilterSettings s = f.object->Settings();
+    const lumaren::FilterSettings s = f.object->SettingsForTesting();
     EXPECT_EQ(s.CaptureRectLeft, lastWritten[0]);
     EXPECT_EQ(s.CaptureRectTop, lastWritten[1]);
     EXPECT_EQ(s.CropRectWidth, lastWritten[2]);
@@ -106,7 +106,7 @@ TEST(Concurrency, EightThreadsOfSettersAndGettersWhileTheSourceSizeIsRead) {
     EXPECT_EQ(s.CaptionText, std::to_wstring(lastWritten[5]));
     EXPECT_EQ(s.CaptureAreaSource, lastWritten[7] % 5);
     EXPECT_EQ(f.Pin().Applied().outputWidth, s.OutputWidth) << "the pin saw the last change";
-    EXPECT_EQ(f.Pin().MaskRects().Rects().size(), static_cast<size_t>(lastWritten[2]))
+    EXPECT_EQ(f.Pin().MaskRectsForTesting().Rects().size(), static_cast<size_t>(lastWritten[2]))
         << "every mask request was handed over exactly once";
     for (LONG written : lastWritten) EXPECT_GT(written, 10) << "every thread made progress";
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "resources/version.h"
 #include "tests/support/filter_helpers.h"
 #include "tests/support/test_windows.h"
 
@@ -55,7 +56,7 @@ TEST_F(ControlInterfaces, CheckedSettersRejectWithTheirMessage) {
         EXPECT_EQ(c.call(f.video.Get()), E_INVALIDARG) << c.name;
         EXPECT_EQ(f.LastError(), c.message) << c.name;
         EXPECT_EQ(f.LastError(), c.message) << "reading the text does not reset it";
-        EXPECT_TRUE(c.unchanged(f.object->Settings())) << c.name;
+        EXPECT_TRUE(c.unchanged(f.object->SettingsForTesting())) << c.name;
         LONG width = 0;
         ASSERT_EQ(f.video->GetOutputWidth(&width), S_OK);
         EXPECT_EQ(f.LastError(), L"No error.") << "the next successful call resets it";
@@ -71,7 +72,7 @@ TEST_F(ControlInterfaces, CheckedSettersAcceptTheirBounds) {
     EXPECT_EQ(f.video->SetOutputWidth(100000), S_OK) << "100000 x 1 fits";
     EXPECT_EQ(f.video->SetOutputHeight(480), S_OK);
     EXPECT_EQ(f.video->SetOutputHeight(100000), E_INVALIDARG) << "100000 x 100000 does not";
-    const lumaren::FilterSettings s = f.object->Settings();
+    const lumaren::FilterSettings s = f.object->SettingsForTesting();
     EXPECT_EQ(s.MouseSpotRadius, 2);
     EXPECT_EQ(s.OutputWidth, 100000);
     EXPECT_EQ(s.OutputHeight, 480);
@@ -174,44 +175,44 @@ TEST_F(ControlInterfaces, StoredValuesRoundTrip) {
     EXPECT_EQ(fps, 23.976f);
     Bstr version;
     ASSERT_EQ(f.version->GetVersion(version.put()), S_OK);
-    EXPECT_EQ(version.str(), L"2.40.879.0");
+    EXPECT_EQ(version.str(), LUMAREN_VERSION_WIDE_TEXT);
 }
 
 TEST_F(ControlInterfaces, MaskColourFromComponents) {
     ASSERT_EQ(f.area->SetMaskColorRGB(255, 0, 0), S_OK);
-    const COLORREF fromComponents = f.object->Settings().MaskColor;
+    const COLORREF fromComponents = f.object->SettingsForTesting().MaskColor;
     ASSERT_EQ(f.area->SetMaskColor(0x000000FF), S_OK);
-    EXPECT_EQ(f.object->Settings().MaskColor, fromComponents);
+    EXPECT_EQ(f.object->SettingsForTesting().MaskColor, fromComponents);
     EXPECT_EQ(fromComponents, 0x000000FFu);
     ASSERT_EQ(f.area->SetMaskColorRGB(1, 2, 3), S_OK);
-    EXPECT_EQ(f.object->Settings().MaskColor, 0x00030201u);
+    EXPECT_EQ(f.object->SettingsForTesting().MaskColor, 0x00030201u);
 }
 
 TEST_F(ControlInterfaces, MaskRequestsReachThePinOnce) {
     EXPECT_EQ(f.area->AddMaskRect(10, 10, 0, 50), S_OK);
-    EXPECT_TRUE(f.Pin().MaskRects().Rects().empty()) << "a width of 0 adds nothing";
+    EXPECT_TRUE(f.Pin().MaskRectsForTesting().Rects().empty()) << "a width of 0 adds nothing";
     EXPECT_EQ(f.area->AddMaskRect(10, 10, 100, 50), S_OK);
-    ASSERT_EQ(f.Pin().MaskRects().Rects().size(), 1u);
-    const RECT r = f.Pin().MaskRects().Rects()[0];
+    ASSERT_EQ(f.Pin().MaskRectsForTesting().Rects().size(), 1u);
+    const RECT r = f.Pin().MaskRectsForTesting().Rects()[0];
     EXPECT_EQ(r.left, 10);
     EXPECT_EQ(r.top, 10);
     EXPECT_EQ(r.right, 110);
     EXPECT_EQ(r.bottom, 60);
     f.video->SetKeepAspectRatio(VARIANT_FALSE);
     f.video->SetCaptionText(nullptr);
-    EXPECT_EQ(f.Pin().MaskRects().Rects().size(), 1u) << "further setters do not add it again";
+    EXPECT_EQ(f.Pin().MaskRectsForTesting().Rects().size(), 1u) << "further setters do not add it again";
 
     EXPECT_EQ(f.area->ClearMaskRects(), S_OK);
-    EXPECT_TRUE(f.Pin().MaskRects().Rects().empty());
+    EXPECT_TRUE(f.Pin().MaskRectsForTesting().Rects().empty());
     f.video->SetKeepAspectRatio(VARIANT_TRUE);
-    EXPECT_TRUE(f.Pin().MaskRects().Rects().empty()) << "a clear stays a clear";
+    EXPECT_TRUE(f.Pin().MaskRectsForTesting().Rects().empty()) << "a clear stays a clear";
 }
 
 TEST_F(ControlInterfaces, MaskListGrowsByDoubling) {
     size_t capacities[3];
     for (int i = 0; i < 3; ++i) {
         f.area->AddMaskRect(i, i, 10, 10);
-        capacities[i] = f.Pin().MaskRects().Capacity();
+        capacities[i] = f.Pin().MaskRectsForTesting().CapacityForTesting();
     }
     EXPECT_EQ(capacities[0], 1u);
     EXPECT_EQ(capacities[1], 2u);
@@ -219,7 +220,7 @@ TEST_F(ControlInterfaces, MaskListGrowsByDoubling) {
 }
 
 TEST_F(ControlInterfaces, DefaultCaptureRectangleOnTheTestDisplay) {
-    const lumaren::FilterSettings s = f.object->Settings();
+    const lumaren::FilterSettings s = f.object->SettingsForTesting();
     const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
     const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
     ASSERT_EQ(width, 1920) << "the harness's display";
@@ -295,17 +296,17 @@ TEST_F(ControlInterfaces, WindowLookupHandleThenTitleThenClass) {
     EXPECT_EQ(found, VARIANT_TRUE);
 
     f.area->SetCaptureAreaSource(lumaren::Window);
-    EXPECT_EQ(f.Pin().Captured().handle, byClass.Handle());
+    EXPECT_EQ(f.Pin().CapturedForTesting().handle, byClass.Handle());
 }
 
 TEST_F(ControlInterfaces, PreviewCanBeSwitchedOff) {
     HDC screen = GetDC(nullptr);
     ASSERT_EQ(f.video->SetPreview(screen, 10, 10, 320, 240, 30), S_OK);
-    EXPECT_EQ(f.Pin().Applied().previewDC, screen);
-    EXPECT_EQ(f.Pin().Applied().previewWidth, 320);
-    EXPECT_EQ(f.Pin().Applied().previewHeight, 240);
+    EXPECT_EQ(f.Pin().Applied().geometry.PreviewDC, screen);
+    EXPECT_EQ(f.Pin().Applied().geometry.PreviewWidth, 320);
+    EXPECT_EQ(f.Pin().Applied().geometry.PreviewHeight, 240);
     ASSERT_EQ(f.video->SetPreview(nullptr, 0, 0, 0, 0, 0), S_OK) << "no interval is needed to switch it off";
-    EXPECT_EQ(f.Pin().Applied().previewDC, nullptr);
+    EXPECT_EQ(f.Pin().Applied().geometry.PreviewDC, nullptr);
     ReleaseDC(nullptr, screen);
 }
 

@@ -73,7 +73,7 @@ TEST_F(Persistence, LoadingAnEmptyKeyCreatesEveryValueWithItsDefault) {
     EXPECT_EQ(Stored(L"CaptureRectLeft"), L"640") << "the rectangle's current left edge";
     EXPECT_EQ(Stored(L"FPS"), L"23.976");
     EXPECT_EQ(Stored(L"ScreenshotOutputFolder"), L"");
-    EXPECT_EQ(f.object->Settings().ScreenshotOutputFolder, L"") << "a missing folder replaces the made one";
+    EXPECT_EQ(f.object->SettingsForTesting().ScreenshotOutputFolder, L"") << "a missing folder replaces the made one";
 }
 
 TEST_F(Persistence, ValuesOnlyUnderTheMachineKeyAreCopied) {
@@ -83,7 +83,7 @@ TEST_F(Persistence, ValuesOnlyUnderTheMachineKeyAreCopied) {
     ASSERT_EQ(f.storage->LoadSettingsFromRegistry(), S_OK);
     EXPECT_EQ(Stored(L"OutputWidth"), L"320");
     EXPECT_EQ(Stored(L"WindowToCapture"), L"Calculator");
-    const lumaren::FilterSettings s = f.object->Settings();
+    const lumaren::FilterSettings s = f.object->SettingsForTesting();
     EXPECT_EQ(s.OutputWidth, 320);
     EXPECT_EQ(s.WindowToCapture, L"Calculator");
 }
@@ -105,9 +105,9 @@ TEST_F(Persistence, StoredTextsConvertOrFallBack) {
     WriteText(HKEY_CURRENT_USER, kSettingsKey, L"OutputHeight", L"12abc");
     WriteText(HKEY_CURRENT_USER, kSettingsKey, L"CaptureRectLeft", L"");
     LocalFilter f;
-    const LONG leftBefore = f.object->Settings().CaptureRectLeft;
+    const LONG leftBefore = f.object->SettingsForTesting().CaptureRectLeft;
     ASSERT_EQ(f.storage->LoadSettingsFromRegistry(), S_OK);
-    const lumaren::FilterSettings s = f.object->Settings();
+    const lumaren::FilterSettings s = f.object->SettingsForTesting();
     EXPECT_EQ(s.FPS, 30.0f);
     EXPECT_EQ(s.OutputWidth, 640);
     EXPECT_EQ(s.OutputHeight, 12);
@@ -127,7 +127,7 @@ TEST_F(Persistence, DwordsReadAsNumbersAndOtherTypesAsText) {
     RegCloseKey(key);
     LocalFilter f;
     ASSERT_EQ(f.storage->LoadSettingsFromRegistry(), S_OK);
-    const lumaren::FilterSettings s = f.object->Settings();
+    const lumaren::FilterSettings s = f.object->SettingsForTesting();
     EXPECT_EQ(s.OutputWidth, 12345);
     EXPECT_EQ(s.OutputHeight, 7) << "an odd byte count reads the whole characters";
 }
@@ -137,7 +137,7 @@ TEST_F(Persistence, AutoLoadSwitchMakesNewFiltersStartWithTheStoredSettings) {
     WriteText(HKEY_CURRENT_USER, kSettingsKey, L"OutputWidth", L"800");
     WriteText(HKEY_CURRENT_USER, kSettingsKey, L"CaptureAreaSource", L"0");
     LocalFilter f;
-    const lumaren::FilterSettings s = f.object->Settings();
+    const lumaren::FilterSettings s = f.object->SettingsForTesting();
     EXPECT_TRUE(s.AutoLoadSettingsFromRegistry);
     EXPECT_EQ(s.OutputWidth, 800);
     EXPECT_EQ(s.CaptureAreaSource, lumaren::Region);
@@ -161,7 +161,7 @@ TEST_F(Persistence, UnusableStoredSizesNeverReachTheFormat) {
     LocalFilter f;
     ASSERT_EQ(f.storage->LoadSettingsFromRegistry(), S_OK);
     f.video->SetCaptionText(nullptr);
-    const lumaren::FilterSettings s = f.object->Settings();
+    const lumaren::FilterSettings s = f.object->SettingsForTesting();
     EXPECT_EQ(s.OutputWidth, 100000) << "loaded as stored";
     EXPECT_EQ(s.FPS, lumaren::kDefaultFps) << "a rate that cannot pace reads like no number";
     EXPECT_EQ(f.Pin().Applied().outputWidth, 640) << "the pin keeps a size it can deliver";
@@ -182,26 +182,26 @@ TEST_F(Persistence, LocationMethods) {
     LocalFilter f;
     Bstr path(L"Software\\Lumaren\\Other");
     ASSERT_EQ(f.storage->SetRegistryKeyPath(path.get()), S_OK);
-    EXPECT_EQ(f.object->Location().keyPath, L"Software\\Lumaren\\Other\\");
+    EXPECT_EQ(f.object->LocationForTesting().keyPath, L"Software\\Lumaren\\Other\\");
     Bstr withSlash(L"Software\\Lumaren\\Third\\");
     ASSERT_EQ(f.storage->SetRegistryKeyPath(withSlash.get()), S_OK);
-    EXPECT_EQ(f.object->Location().keyPath, L"Software\\Lumaren\\Third\\");
+    EXPECT_EQ(f.object->LocationForTesting().keyPath, L"Software\\Lumaren\\Third\\");
 
     Bstr empty(L"");
     EXPECT_EQ(f.storage->SetRegistryKeyPath(empty.get()), E_INVALIDARG);
-    EXPECT_EQ(f.object->Location().keyPath, L"Software\\Lumaren\\Third\\") << "the old path stays";
+    EXPECT_EQ(f.object->LocationForTesting().keyPath, L"Software\\Lumaren\\Third\\") << "the old path stays";
     EXPECT_NE(f.LastError(), L"No error.");
 
     ASSERT_EQ(f.storage->SaveSettingsToRegistry(), S_OK);
     EXPECT_TRUE(ReadString(HKEY_CURRENT_USER, L"Software\\Lumaren\\Third", L"FPS").has_value());
 
     ASSERT_EQ(f.storage->SetRegistryRootKey(static_cast<LONG>(0x80000002)), S_OK);
-    EXPECT_EQ(f.object->Location().root, HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(f.object->LocationForTesting().root, HKEY_LOCAL_MACHINE);
     EXPECT_EQ(f.storage->SetRegistryRootKey(0x7FFFFFF0), E_INVALIDARG) << "neither a predefined root nor a key";
-    EXPECT_EQ(f.object->Location().root, HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(f.object->LocationForTesting().root, HKEY_LOCAL_MACHINE);
     ASSERT_EQ(f.storage->ResetRegistryLocation(), S_OK);
-    EXPECT_EQ(f.object->Location().root, HKEY_CURRENT_USER);
-    EXPECT_EQ(f.object->Location().keyPath, L"Software\\Lumaren\\Screen Capturing Filter\\");
+    EXPECT_EQ(f.object->LocationForTesting().root, HKEY_CURRENT_USER);
+    EXPECT_EQ(f.object->LocationForTesting().keyPath, L"Software\\Lumaren\\Screen Capturing Filter\\");
 }
 
 // A host may open a key itself and hand its handle over as the root.
@@ -223,7 +223,7 @@ protected:
     void UseHostKey(LocalFilter& f) {
         ASSERT_EQ(f.storage->SetRegistryRootKey(Value()), S_OK);
         EXPECT_EQ(f.LastError(), L"No error.");
-        EXPECT_EQ(f.object->Location().root, key);
+        EXPECT_EQ(f.object->LocationForTesting().root, key);
         Bstr path(L"Filter");
         ASSERT_EQ(f.storage->SetRegistryKeyPath(path.get()), S_OK);
     }
@@ -247,7 +247,7 @@ TEST_F(HostOpenedKey, SettingsAreSavedAndLoadedUnderIt) {
     UseHostKey(g);
     RegDeleteKeyValueW(HKEY_CURRENT_USER, stored.c_str(), L"MouseSpotRadius");
     ASSERT_EQ(g.storage->LoadSettingsFromRegistry(), S_OK);
-    const lumaren::FilterSettings s = g.object->Settings();
+    const lumaren::FilterSettings s = g.object->SettingsForTesting();
     EXPECT_EQ(s.OutputWidth, 800);
     EXPECT_EQ(s.CaptureRectLeft, -12);
     EXPECT_EQ(ReadString(HKEY_CURRENT_USER, stored, L"MouseSpotRadius"), L"60") << "a missing value is created there";
@@ -273,7 +273,7 @@ TEST_F(HostOpenedKey, HandlesThatAreNoOpenKeyAreRefused) {
     for (const auto& c : cases) {
         EXPECT_EQ(f.storage->SetRegistryRootKey(c.value), E_INVALIDARG) << c.name;
         EXPECT_EQ(f.LastError(), L"Registry root key '" + std::to_wstring(c.value) + L"' is invalid.") << c.name;
-        EXPECT_EQ(f.object->Location().root, key) << c.name << " replaced the host's key";
+        EXPECT_EQ(f.object->LocationForTesting().root, key) << c.name << " replaced the host's key";
     }
     CloseHandle(event);
 }

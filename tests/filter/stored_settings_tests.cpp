@@ -9,6 +9,7 @@
 
 #include "filter/setting_text.h"
 #include "filter/stored_settings.h"
+#include "stream/output_format.h"
 
 namespace {
 

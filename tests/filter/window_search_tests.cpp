@@ -87,7 +87,7 @@ TEST_F(WindowSearch, SettersFromTheWindowThreadAndAWorkerInAWindowMode) {
 
     const Deadline deadline("setters from the window thread and a worker", 120000);
     RunRounds();
-    EXPECT_EQ(f.Pin().Captured().handle, target.Handle());
+    EXPECT_EQ(f.Pin().CapturedForTesting().handle, target.Handle());
 }
 
 TEST_F(WindowSearch, SettersFromTheWindowThreadAndAWorkerWhileStreamingWithAFrameWindow) {
@@ -101,7 +101,7 @@ TEST_F(WindowSearch, SettersFromTheWindowThreadAndAWorkerWhileStreamingWithAFram
     ASSERT_EQ(graph.Build(f.filter.Get()), S_OK);
     ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
     ASSERT_TRUE(graph.callback.WaitFor(3, 20000)) << "no frames";
-    ASSERT_TRUE(f.Pin().FrameWindow().HasRecord()) << "the stream thread made its frame window";
+    ASSERT_TRUE(f.Pin().FrameWindowForTesting().HasRecord()) << "the stream thread made its frame window";
 
     {
         const Deadline deadline("setters while the stream thread owns a frame window", 120000);
@@ -127,7 +127,7 @@ TEST_F(WindowSearch, IsWindowToCaptureFoundAnswersWithinOneFramePeriodWhileStrea
     ASSERT_EQ(graph.Build(f.filter.Get()), S_OK);
     ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
     ASSERT_TRUE(graph.callback.WaitFor(1, 20000)) << "no first frame";
-    ASSERT_TRUE(f.Pin().FrameWindow().HasRecord());
+    ASSERT_TRUE(f.Pin().FrameWindowForTesting().HasRecord());
 
     const Deadline deadline("IsWindowToCaptureFound at 0.25 fps", 60000);
     for (int i = 0; i < 3; ++i) {

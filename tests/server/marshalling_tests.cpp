@@ -14,6 +14,7 @@
 
 #include "LumarenScreenCapture.h"
 #include "directshow/registration.h"
+#include "resources/version.h"
 #include "tests/support/device_helpers.h"
 #include "tests/support/filter_helpers.h"
 #include "tests/support/graph_helpers.h"
@@ -62,7 +63,7 @@ const InterfaceCase kInterfaces[] = {
          EXPECT_EQ(enabled, 1);
      },
      [](LocalFilter& f) {
-         const lumaren::FilterSettings s = f.object->Settings();
+         const lumaren::FilterSettings s = f.object->SettingsForTesting();
          EXPECT_EQ(s.CaptureRectLeft, 123);
          EXPECT_EQ(s.WindowToCapture, L"Fenster \u00FC");
          EXPECT_TRUE(s.CropRectEnabled);
@@ -85,7 +86,7 @@ const InterfaceCase kInterfaces[] = {
          EXPECT_EQ(video->SetOutputWidth(0), E_INVALIDARG) << "a refusal comes back as it is";
      },
      [](LocalFilter& f) {
-         const lumaren::FilterSettings s = f.object->Settings();
+         const lumaren::FilterSettings s = f.object->SettingsForTesting();
          EXPECT_EQ(s.FPS, 12.5f);
          EXPECT_EQ(s.CaptionText, L"Caption across apartments");
          EXPECT_EQ(s.PreviewInterval, 5);
@@ -96,7 +97,7 @@ const InterfaceCase kInterfaces[] = {
          auto* version = As<IVersionProperties>(proxy);
          Bstr text;
          EXPECT_EQ(version->GetVersion(text.put()), S_OK);
-         EXPECT_EQ(text.str(), L"2.40.879.0");
+         EXPECT_EQ(text.str(), LUMAREN_VERSION_WIDE_TEXT);
          EXPECT_EQ(version->GetLastErrorText(text.put()), S_OK);
          EXPECT_EQ(text.str(), L"No error.");
      },
@@ -109,7 +110,7 @@ const InterfaceCase kInterfaces[] = {
          EXPECT_EQ(storage->SetRegistryRootKey(static_cast<LONG>(0x80000002)), S_OK);
      },
      [](LocalFilter& f) {
-         const lumaren::RegistryLocation location = f.object->Location();
+         const lumaren::RegistryLocation location = f.object->LocationForTesting();
          EXPECT_EQ(location.keyPath, L"Software\\Lumaren\\Marshalled\\");
          EXPECT_EQ(location.root, HKEY_LOCAL_MACHINE);
      }},

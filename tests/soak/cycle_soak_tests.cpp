@@ -39,8 +39,8 @@ TEST_F(CycleSoak, AThousandStopRunCyclesWithFrameWindowAndScreenshots) {
     std::printf("1000 cycles, %d frames delivered, %d screenshots\n", g.callback.Count() - framesBefore,
                 FilesIn(folder));
 
-    EXPECT_FALSE(f.Pin().FrameWindow().HasRecord());
-    EXPECT_FALSE(f.Pin().Screenshots().WorkerRunning());
+    EXPECT_FALSE(f.Pin().FrameWindowForTesting().HasRecord());
+    EXPECT_FALSE(f.Pin().ScreenshotsForTesting().WorkerRunningForTesting());
     EXPECT_FALSE(EventArrived(g.graph.Get(), EC_ERRORABORT));
     ASSERT_TRUE(SUCCEEDED(g.control->Run()));
     EXPECT_TRUE(g.callback.WaitFor(g.callback.Count() + 5, 5000)) << "the stream still runs";

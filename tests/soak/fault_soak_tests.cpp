@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "directshow/win32_handles.h"
 #include "tests/stream/stream_fixture.h"
 #include "tests/support/folder_files.h"
 #include "tests/support/graph_helpers.h"
@@ -36,7 +37,7 @@ TEST_F(FaultSoak, TheCapturedWindowDestroyedAndRecreatedWhileStreaming) {
         // Gone: frames go on, from the capture rectangle.
         const int gone = g.callback.Count();
         ASSERT_TRUE(g.callback.WaitFor(gone + 3, 5000)) << "round " << round << ": frames without the window";
-        EXPECT_EQ(f.Pin().Captured().handle, nullptr) << round;
+        EXPECT_EQ(f.Pin().CapturedForTesting().handle, nullptr) << round;
 
         // Back, under the same title: the host names it again and the next
         // frames show it.
@@ -81,7 +82,7 @@ TEST_F(FaultSoak, TheScreenshotFolderDeletedWhileStreaming) {
         PumpMessages(600);
         EXPECT_GT(g.callback.Count(), frames + 5) << "round " << round << ": frames go on without the folder";
         EXPECT_EQ(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES) << "no shot recreates it";
-        EXPECT_TRUE(f.Pin().Screenshots().WorkerRunning()) << round;
+        EXPECT_TRUE(f.Pin().ScreenshotsForTesting().WorkerRunningForTesting()) << round;
         // Back: the running worker writes into it again.
         ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << round;
     }
@@ -107,7 +108,8 @@ TEST_F(FaultSoak, ADownstreamFilterThatRefusesEveryTenthSample) {
     ComPtr<IBaseFilter> rendererFilter;
     CRefusingRenderer* renderer = CRefusingRenderer::Create(10);
     ASSERT_NE(renderer, nullptr);
-    rendererFilter.Attach(static_cast<IBaseFilter*>(renderer));
+    // Create hands over the filter's first reference.
+    rendererFilter = dshow::AdoptReference(static_cast<IBaseFilter*>(renderer));
     ComPtr<IMediaControl> control;
     ASSERT_EQ(graph.As(&control), S_OK);
     ASSERT_EQ(graph->AddFilter(f.filter.Get(), L"Source"), S_OK);
@@ -123,8 +125,8 @@ TEST_F(FaultSoak, ADownstreamFilterThatRefusesEveryTenthSample) {
         ASSERT_EQ(renderer->Refused(), index + 1) << "round " << index << ": the tenth sample came";
         PumpMessages(200);
         EXPECT_EQ(renderer->Received(), 10 * (index + 1)) << "round " << index << ": nothing after the refusal";
-        EXPECT_FALSE(f.Pin().FrameWindow().HasRecord()) << index;
-        EXPECT_FALSE(f.Pin().Screenshots().WorkerRunning()) << index;
+        EXPECT_FALSE(f.Pin().FrameWindowForTesting().HasRecord()) << index;
+        EXPECT_FALSE(f.Pin().ScreenshotsForTesting().WorkerRunningForTesting()) << index;
         ASSERT_TRUE(SUCCEEDED(control->Stop())) << index;
     };
     round(0);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "decorations/temp_folder.h"
-#include "stream/frame_layout.h"
+#include "pixels/frame_layout.h"
 #include "tests/stream/stream_fixture.h"
 
 namespace {
@@ -246,7 +246,7 @@ TEST_F(FormatGraph, ScreenshotsOfYuvFramesShowTheColours) {
             Bstr name(path.c_str());
             ASSERT_EQ(f.video->TakeScreenshot(name.get()), S_OK);
             ASSERT_TRUE(graph->callback.WaitFor(graph->callback.Count() + 3, 5000));
-            ASSERT_TRUE(f.Pin().Screenshots().WaitIdle(5000));
+            ASSERT_TRUE(f.Pin().ScreenshotsForTesting().WaitIdleForTesting(5000));
             graph->Stop();
             Gdiplus::Bitmap decoded(path.c_str());
             ASSERT_EQ(decoded.GetLastStatus(), Gdiplus::Ok);

@@ -8,9 +8,9 @@
 
 #include <libyuv.h>
 
-#include "stream/frame_conversion.h"
-#include "stream/frame_layout.h"
-#include "stream/frame_palette.h"
+#include "pixels/frame_conversion.h"
+#include "pixels/frame_layout.h"
+#include "pixels/frame_palette.h"
 #include "stream/output_subtypes.h"
 #include "tests/support/failing_allocations.h"
 #include "tests/support/frame_pixels.h"

@@ -11,6 +11,7 @@
 
 #include "directshow/base_filter.h"
 #include "directshow/base_pin.h"
+#include "directshow/win32_handles.h"
 #include "stream/output_format.h"
 
 #include "tests/stream/stream_fixture.h"
@@ -288,9 +289,8 @@ private:
 TEST_F(Negotiation, AFailedReconnectionRestoresTheConnection) {
     Region(0, 0, 640, 480);
     auto* picky = new CPickyRenderer();
-    ComPtr<IBaseFilter> renderer;
-    renderer.Attach(static_cast<IBaseFilter*>(picky));
     picky->NonDelegatingAddRef();
+    const ComPtr<IBaseFilter> renderer = dshow::AdoptReference(static_cast<IBaseFilter*>(picky));
     ComPtr<IGraphBuilder> graph;
     ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                reinterpret_cast<void**>(graph.GetAddressOf())),

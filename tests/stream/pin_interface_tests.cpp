@@ -221,7 +221,7 @@ TEST_F(PinInterfaces, SetFormatNullRestoresWhatTheHostReplaced) {
     f.video->GetFPS(&fps);
     EXPECT_EQ(match, VARIANT_TRUE) << "the filter's own choice from before the first format";
     EXPECT_EQ(fps, 15.0f);
-    EXPECT_EQ(f.Pin().Applied().outputWidth, f.Pin().Applied().capture.width);
+    EXPECT_EQ(f.Pin().Applied().outputWidth, f.Pin().Applied().geometry.CaptureWidth);
 }
 
 TEST_F(PinInterfaces, SetFormatWithTheRateLeftOpenKeepsTheRate) {
@@ -262,7 +262,7 @@ TEST_F(PinInterfaces, RefusedFormatsChangeNothing) {
         for (const auto& c : cases) {
             AM_MEDIA_TYPE* before = nullptr;
             ASSERT_EQ(config->GetFormat(&before), S_OK);
-            const lumaren::FilterSettings settings = f.object->Settings();
+            const lumaren::FilterSettings settings = f.object->SettingsForTesting();
             const size_t offers = Offers(pin.Get()).size();
             dshow::CMediaType wanted = HostType(config.Get(), MEDIASUBTYPE_RGB32, 1280, 720, 333333);
             c.change(wanted);
@@ -270,8 +270,8 @@ TEST_F(PinInterfaces, RefusedFormatsChangeNothing) {
             AM_MEDIA_TYPE* after = nullptr;
             ASSERT_EQ(config->GetFormat(&after), S_OK);
             EXPECT_TRUE(dshow::MediaTypesEqual(*before, *after)) << c.name;
-            EXPECT_EQ(f.object->Settings().OutputWidth, settings.OutputWidth) << c.name;
-            EXPECT_EQ(f.object->Settings().FPS, settings.FPS) << c.name;
+            EXPECT_EQ(f.object->SettingsForTesting().OutputWidth, settings.OutputWidth) << c.name;
+            EXPECT_EQ(f.object->SettingsForTesting().FPS, settings.FPS) << c.name;
             EXPECT_EQ(Offers(pin.Get()).size(), offers) << c.name;
             dshow::DeleteMediaType(before);
             dshow::DeleteMediaType(after);

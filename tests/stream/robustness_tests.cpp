@@ -18,16 +18,16 @@ TEST_F(Robustness, ADownstreamFilterThatRefusesEndsTheLoopQuietly) {
     f.video->SetScreenshotSavingMode(2);
     Run();
     ASSERT_TRUE(g.callback.WaitFor(3, 5000));
-    EXPECT_TRUE(f.Pin().FrameWindow().HasRecord());
-    EXPECT_TRUE(f.Pin().Screenshots().WorkerRunning());
+    EXPECT_TRUE(f.Pin().FrameWindowForTesting().HasRecord());
+    EXPECT_TRUE(f.Pin().ScreenshotsForTesting().WorkerRunningForTesting());
     // A stopped renderer refuses every sample; the grabber passes that on.
     ASSERT_EQ(g.renderer->Stop(), S_OK);
     PumpMessages(300);
     const int after = g.callback.Count();
     PumpMessages(500);
     EXPECT_EQ(g.callback.Count(), after) << "no more frames";
-    EXPECT_FALSE(f.Pin().FrameWindow().HasRecord()) << "the loop's end destroys the frame window";
-    EXPECT_FALSE(f.Pin().Screenshots().WorkerRunning()) << "and stops the screenshot worker";
+    EXPECT_FALSE(f.Pin().FrameWindowForTesting().HasRecord()) << "the loop's end destroys the frame window";
+    EXPECT_FALSE(f.Pin().ScreenshotsForTesting().WorkerRunningForTesting()) << "and stops the screenshot worker";
     EXPECT_FALSE(EventArrived(g.graph.Get(), EC_ERRORABORT)) << "a refusal is not an error";
     EXPECT_FALSE(f.Pin().RunTimeError());
 
@@ -70,7 +70,7 @@ TEST_F(Robustness, TwoHundredStopRunCyclesLeaveNothingBehind) {
     if (gdi > 0) {
         EXPECT_LE(GdiObjects() - gdi, 2);
     }
-    EXPECT_FALSE(f.Pin().FrameWindow().HasRecord());
+    EXPECT_FALSE(f.Pin().FrameWindowForTesting().HasRecord());
 }
 
 TEST_F(Robustness, AWindowClosedWhileStreaming) {
@@ -85,7 +85,7 @@ TEST_F(Robustness, AWindowClosedWhileStreaming) {
     window.reset();
     const int before = g.callback.Count();
     EXPECT_TRUE(g.callback.WaitFor(before + 10, 5000)) << "frames go on without the window";
-    EXPECT_EQ(f.Pin().Captured().handle, nullptr) << "the capture rectangle is used instead";
+    EXPECT_EQ(f.Pin().CapturedForTesting().handle, nullptr) << "the capture rectangle is used instead";
     g.Stop();
 }
 

@@ -64,10 +64,10 @@ UnawareThread::~UnawareThread() {
 
 DpiScopeLog::DpiScopeLog() {
     Clear();
-    lumaren::SetDpiScopeObserver(&DpiScopeLog::Record);
+    lumaren::SetDpiScopeObserverForTesting(&DpiScopeLog::Record);
 }
 
-DpiScopeLog::~DpiScopeLog() { lumaren::SetDpiScopeObserver(nullptr); }
+DpiScopeLog::~DpiScopeLog() { lumaren::SetDpiScopeObserverForTesting(nullptr); }
 
 void DpiScopeLog::Record(const char* place) {
     std::lock_guard<std::mutex> lock(g_logLock);

@@ -24,7 +24,7 @@ struct LocalFilter {
     Microsoft::WRL::ComPtr<IVersionProperties> version;
     Microsoft::WRL::ComPtr<IStorageProperties> storage;
 
-    lumaren::CVirtualCameraPin& Pin() const { return *object->Pin(); }
+    lumaren::CVirtualCameraPin& Pin() const { return *object->PinForTesting(); }
     std::wstring LastError() const;
 };
 

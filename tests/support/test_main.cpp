@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "directshow/win32_handles.h"
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const int result = RUN_ALL_TESTS();
-    if (SUCCEEDED(init)) CoUninitialize();
-    return result;
+    const dshow::ComInitialization com(COINIT_APARTMENTTHREADED);
+    return RUN_ALL_TESTS();
 }

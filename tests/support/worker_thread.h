@@ -16,9 +16,10 @@ public:
     template <typename Body>
     explicit Worker(Body body) : done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
         thread_ = std::thread([this, body] {
-            const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-            body();
-            if (SUCCEEDED(init)) CoUninitialize();
+            {
+                const dshow::ComInitialization com(COINIT_MULTITHREADED);
+                body();
+            }
             SetEvent(done_.get());
         });
     }

@@ -17,7 +17,7 @@
 #include "tests/ui/page_host.h"
 #include "ui/property_pages.h"
 #include "ui/region_selector.h"
-#include "ui/window_finder.h"
+#include "display/window_finder.h"
 
 namespace {
 

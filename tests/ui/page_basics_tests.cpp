@@ -5,6 +5,7 @@
 #include <dshow.h>
 
 #include "resources/resource.h"
+#include "resources/version.h"
 #include "tests/support/filter_helpers.h"
 #include "tests/ui/page_host.h"
 #include "ui/about_page.h"
@@ -67,7 +68,7 @@ protected:
 TEST_F(AboutPageTest, ShowsTheNameVersionDescriptionAndNotice) {
     HostedPage& host = Host();
     EXPECT_EQ(host.Text(IDC_ABOUT_NAME), L"Lumaren Screen Capturing Filter");
-    EXPECT_EQ(host.Text(IDC_ABOUT_VERSION), L"Version 2.40.879.0");
+    EXPECT_EQ(host.Text(IDC_ABOUT_VERSION), L"Version " LUMAREN_VERSION_WIDE_TEXT);
     EXPECT_EQ(host.Text(IDC_ABOUT_DESCRIPTION), lumaren::kAboutDescription);
     EXPECT_EQ(host.Text(IDC_ABOUT_NOTICE), L"Copyright (C) Lumaren. All rights reserved.");
     EXPECT_FALSE(host.IsDirty());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "directshow/property_page.h"
+#include "directshow/win32_handles.h"
 #include "tests/support/graph_helpers.h"
 #include "tests/support/module_helpers.h"
 
@@ -46,7 +47,7 @@ HRESULT STDMETHODCALLTYPE TestPageSite::GetPageContainer(IUnknown** container) {
 HostedPage::HostedPage(PageFactory create, IUnknown* object)
     : host_(L"Lumaren Page Host", 40, 40, 460, 600) {
     // The site starts with one reference of its own, which the ComPtr adopts.
-    site_.Attach(new TestPageSite);
+    site_ = dshow::AdoptReference(new TestPageSite);
     HRESULT hr = S_OK;
     dshow::CUnknown* created = create(nullptr, &hr);
     EXPECT_EQ(hr, S_OK);

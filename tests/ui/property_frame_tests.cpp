@@ -14,6 +14,7 @@
 
 #include "LumarenScreenCapture.h"
 #include "resources/resource.h"
+#include "resources/version.h"
 #include "tests/support/module_helpers.h"
 #include "tools/property_frame_driver.h"
 
@@ -122,7 +123,7 @@ TEST_F(PropertyFrameTest, ShowsThePagesInOrderWithTheirTitles) {
     ASSERT_NE(about, nullptr);
     wchar_t version[64] = {};
     GetDlgItemTextW(about, IDC_ABOUT_VERSION, version, 64);
-    EXPECT_STREQ(version, L"Version 2.40.879.0");
+    EXPECT_STREQ(version, L"Version " LUMAREN_VERSION_WIDE_TEXT);
 
     CancelFrame(run.Frame());
     EXPECT_EQ(run.Finish(), S_OK);

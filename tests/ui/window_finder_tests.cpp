@@ -7,7 +7,7 @@
 #include "directshow/win32_handles.h"
 #include "tests/support/deadline.h"
 #include "tests/support/test_windows.h"
-#include "ui/window_finder.h"
+#include "display/window_finder.h"
 
 namespace {
 

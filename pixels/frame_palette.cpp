@@ -1,4 +1,4 @@
-#include "stream/frame_palette.h"
+#include "pixels/frame_palette.h"
 
 #include <array>
 

@@ -1,11 +1,11 @@
-#include "stream/frame_conversion.h"
+#include "pixels/frame_conversion.h"
 
 #include <algorithm>
 #include <new>
 
 #include <libyuv.h>
 
-#include "stream/frame_palette.h"
+#include "pixels/frame_palette.h"
 
 namespace lumaren {
 

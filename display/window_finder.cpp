@@ -1,4 +1,4 @@
-#include "ui/window_finder.h"
+#include "display/window_finder.h"
 
 #include <dwmapi.h>
 #include <tlhelp32.h>

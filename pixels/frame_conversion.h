@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "stream/frame_layout.h"
+#include "pixels/frame_layout.h"
 
 namespace lumaren {
 

@@ -1,8 +1,21 @@
-#include "stream/frame_layout.h"
+#include "pixels/frame_layout.h"
 
 #include <limits>
 
 namespace lumaren {
+
+int64_t DibStride(int64_t width, int bitCount) noexcept {
+    return ((static_cast<int64_t>(bitCount) * width + 31) / 32) * 4;
+}
+
+std::optional<uint32_t> FrameBytes(int64_t width, int64_t height, int bitCount) noexcept {
+    if (width <= 0 || height == 0 || bitCount <= 0) return std::nullopt;
+    if (width > std::numeric_limits<int32_t>::max()) return std::nullopt;
+    const int64_t rows = height < 0 ? -height : height;
+    const int64_t stride = DibStride(width, bitCount);
+    if (rows > std::numeric_limits<uint32_t>::max() / stride) return std::nullopt;
+    return static_cast<uint32_t>(stride * rows);
+}
 
 bool FrameLayout::BottomUp() const noexcept { return !IsYuv(format); }
 
@@ -41,7 +54,7 @@ std::optional<FrameLayout> LayoutOf(PixelFormat format, int64_t width, int64_t h
         break;
     default: {
         const uint64_t bits = static_cast<uint64_t>(BitCountOf(format));
-        planes[0] = {((bits * w + 31) / 32) * 4, (bits * w + 7) / 8, h};
+        planes[0] = {static_cast<uint64_t>(DibStride(width, BitCountOf(format))), (bits * w + 7) / 8, h};
         break;
     }
     }

@@ -48,6 +48,12 @@ struct FrameLayout {
     bool operator==(const FrameLayout&) const = default;
 };
 
+// Bytes per row of a bottom-up DIB of width pixels, padded to a multiple of 4.
+int64_t DibStride(int64_t width, int bitCount) noexcept;
+// stride x |height|, or nothing when the size has no area or does not fit
+// the 32 bits of biSizeImage.
+std::optional<uint32_t> FrameBytes(int64_t width, int64_t height, int bitCount) noexcept;
+
 // The layout of a width x height frame, or nothing when the size has no
 // area or the frame would not fit the 32 bits of biSizeImage.
 std::optional<FrameLayout> LayoutOf(PixelFormat format, int64_t width, int64_t height) noexcept;
