@@ -38,18 +38,6 @@ double Now() {
     return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
 }
 
-// Median milliseconds of one call, over rounds of the given frames.
-double Measure(int frames, const std::function<void()>& frame) {
-    std::vector<double> rounds;
-    for (int r = 0; r < 5; ++r) {
-        const double start = Now();
-        for (int i = 0; i < frames; ++i) frame();
-        rounds.push_back((Now() - start) / frames);
-    }
-    std::sort(rounds.begin(), rounds.end());
-    return rounds[rounds.size() / 2];
-}
-
 // The pin and the floor measured in alternating rounds of at least 200 ms,
 // so that both see the same moments of the machine; medians of 9 rounds.
 std::pair<double, double> MeasurePair(int frames, const std::function<void()>& pin,
@@ -393,22 +381,32 @@ int main(int argc, char** argv) {
     }
 
     {  // Case (a) again with the decorations on: pointer, hot-spot disc, a
-       // text overlay with a time placeholder and the caption.
+       // text overlay with a time placeholder and the caption; plain and
+       // decorated frames in alternating rounds, as the other cases.
         area->SetCaptureAreaSource(3);
         connect(640, 480);
         MemorySample sample(640 * 480 * 3);
-        const double plain = Measure(frames, [&] { pin.FillBuffer(&sample); });
-        video->SetCaptureMouseCursor(VARIANT_TRUE);
-        video->SetShowMouseHotSpot(VARIANT_TRUE);
         BSTR text = SysAllocString(L"Live {RUNNINGMIN}:{RUNNINGSEC}.{RUNNINGMSEC}");
         BSTR font = SysAllocString(L"Arial");
+        BSTR none = SysAllocString(L"");
         video->AddTextOverlayWithBackground(20, 20, text, font, 24, VARIANT_TRUE, VARIANT_FALSE, VARIANT_FALSE,
                                             RGB(255, 255, 0), RGB(0, 0, 0));
-        video->SetCaptionText(text);
+        SetCursorPos(400, 300);
+        const auto decorate = [&](bool on) {
+            const VARIANT_BOOL flag = on ? VARIANT_TRUE : VARIANT_FALSE;
+            video->SetCaptureMouseCursor(flag);
+            video->SetShowMouseHotSpot(flag);
+            video->SetOverlayVisible(0, flag);
+            video->SetCaptionText(on ? text : none);
+        };
+        const auto fill = [&] { pin.FillBuffer(&sample); };
+        const std::vector<double> ms =
+            MeasureAlternating(frames, {[&] { decorate(false); }, [&] { decorate(true); }}, {fill, fill});
         SysFreeString(text);
         SysFreeString(font);
-        SetCursorPos(400, 300);
-        const double decorated = Measure(frames, [&] { pin.FillBuffer(&sample); });
+        SysFreeString(none);
+        const double plain = ms[0];
+        const double decorated = ms[1];
         const double added = decorated / plain - 1.0;
         std::printf("%-38s %12.3f %12.3f %7.1f%%\n", "(a) with all decorations on", decorated, plain, added * 100.0);
         std::printf("goal: the decorations add at most 10 %%: %s\n", added <= 0.10 ? "met" : "NOT met");
