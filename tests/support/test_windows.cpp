@@ -4,6 +4,7 @@
 #include <map>
 
 #include "directshow/module_instance.h"
+#include "directshow/win32_handles.h"
 #include "tests/support/graph_helpers.h"
 #include "tests/support/module_helpers.h"
 
@@ -50,6 +51,34 @@ LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// Wine hands a window's pixels to the X server a moment after they are
+// painted; on a busy machine a capture can come first. Waits, for up to 3 s
+// and without failing, until the screen shows each quadrant's colour where
+// the window is on top (covered, off-screen and see-through parts are not
+// waited for).
+void WaitUntilOnScreen(HWND window, const std::array<COLORREF, 4>& colours) {
+    if (!IsWindowVisible(window) || (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED)) return;
+    RECT client;
+    GetClientRect(window, &client);
+    POINT centres[4] = {{client.right / 4, client.bottom / 4},
+                        {client.right * 3 / 4, client.bottom / 4},
+                        {client.right / 4, client.bottom * 3 / 4},
+                        {client.right * 3 / 4, client.bottom * 3 / 4}};
+    for (POINT& centre : centres) ClientToScreen(window, &centre);
+    const dshow::WindowDc screen = dshow::WindowDc::Of(nullptr);
+    if (!screen) return;
+    const ULONGLONG deadline = GetTickCount64() + 3000;
+    for (;;) {
+        bool shown = true;
+        for (size_t i = 0; i < 4 && shown; ++i) {
+            if (WindowFromPoint(centres[i]) != window) continue;
+            shown = GetPixel(screen.get(), centres[i].x, centres[i].y) == colours[i];
+        }
+        if (shown || GetTickCount64() >= deadline) break;
+        PumpMessages(10);
+    }
+}
+
 }  // namespace
 
 TestWindow::TestWindow(const std::wstring& title, int x, int y, int width, int height,
@@ -88,6 +117,7 @@ void TestWindow::FillQuadrants(COLORREF topLeft, COLORREF topRight, COLORREF bot
                                COLORREF bottomRight) {
     FillColours()[window_] = {topLeft, topRight, bottomLeft, bottomRight};
     RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    WaitUntilOnScreen(window_, FillColours()[window_]);
 }
 
 HelperProcessWindow::HelperProcessWindow(const std::wstring& title, const std::wstring& className) {
