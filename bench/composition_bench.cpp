@@ -21,6 +21,7 @@
 #include "stream/output_format.h"
 #include "stream/output_subtypes.h"
 #include "stream/virtual_camera_pin.h"
+#include "tests/support/dib_surface.h"
 #include "tests/support/memory_sample.h"
 
 using testing_support::MemorySample;
@@ -352,16 +353,8 @@ int main(int argc, char** argv) {
     {  // The platform: GDI+ text on a 32-bit surface described as BI_RGB
        // (taken for one with alpha) and with colour masks (as the pin's).
         Surface masked(640, 480);
-        BITMAPINFO plainInfo{};
-        plainInfo.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        plainInfo.bmiHeader.biWidth = 640;
-        plainInfo.bmiHeader.biHeight = -480;
-        plainInfo.bmiHeader.biPlanes = 1;
-        plainInfo.bmiHeader.biBitCount = 32;
-        void* plainBits = nullptr;
-        HBITMAP plainBitmap = CreateDIBSection(nullptr, &plainInfo, DIB_RGB_COLORS, &plainBits, nullptr, 0);
-        HDC plain = CreateCompatibleDC(nullptr);
-        SelectObject(plain, plainBitmap);
+        testing_support::DibSurface plainSurface(640, 480, 32);
+        HDC plain = plainSurface.dc();
         ULONG_PTR token = 0;
         Gdiplus::GdiplusStartupInput input;
         Gdiplus::GdiplusStartup(&token, &input, nullptr);
@@ -376,8 +369,6 @@ int main(int argc, char** argv) {
         std::printf("\nGDI+ text of %zu characters: 32-bit BI_RGB surface %.3f ms, with colour masks %.3f ms\n",
                     text.size(), plainMs, maskedMs);
         Gdiplus::GdiplusShutdown(token);
-        DeleteDC(plain);
-        DeleteObject(plainBitmap);
     }
 
     {  // Case (a) again with the decorations on: pointer, hot-spot disc, a

@@ -115,10 +115,10 @@ def ffmpeg_path(build, package):
     exe = os.path.join(folder, "node_modules", "@ffmpeg-installer", package, "ffmpeg.exe")
     if not os.path.exists(exe):
         os.makedirs(folder, exist_ok=True)
-        spec = f"@ffmpeg-installer/{package}@{FFMPEG_VERSION}"
-        print(f"Installing {spec} into {folder}", flush=True)
+        wanted = f"@ffmpeg-installer/{package}@{FFMPEG_VERSION}"
+        print(f"Installing {wanted} into {folder}", flush=True)
         subprocess.check_call(["npm", "install", "--force", "--os=win32", "--no-audit", "--no-fund",
-                               "--prefix", folder, spec], stdout=subprocess.DEVNULL)
+                               "--prefix", folder, wanted], stdout=subprocess.DEVNULL)
     return exe
 
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/dib_surface.h"
 #include "tests/support/module_helpers.h"
 
 namespace {
@@ -13,18 +14,10 @@ namespace {
 // button picture is filled on a 24-bit surface of its own; this shows what
 // the platform does on a 32-bit one.
 TEST(GdiPlatform, FloodFillOnA32BitSurfaceAndTheFourthByte) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 4;
-    info.bmiHeader.biHeight = -4;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ASSERT_NE(bitmap, nullptr);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    auto* pixels = static_cast<DWORD*>(bits);
+    testing_support::DibSurface surface(4, 4, 32);
+    ASSERT_TRUE(surface);
+    HDC dc = surface.dc();
+    auto* pixels = static_cast<DWORD*>(surface.bits());
     // White with a black column at x = 2, every fourth byte 0xFF.
     for (int i = 0; i < 16; ++i) pixels[i] = (i % 4 == 2) ? 0xFF000000 : 0xFFFFFFFF;
     HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
@@ -38,10 +31,7 @@ TEST(GdiPlatform, FloodFillOnA32BitSurfaceAndTheFourthByte) {
         EXPECT_TRUE(passedTheBorder) << "Wine now compares colours only: the 24-bit button surface could go";
     }
     SelectObject(dc, oldBrush);
-    SelectObject(dc, old);
     DeleteObject(green);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
 }
 
 }  // namespace

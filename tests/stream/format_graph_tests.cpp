@@ -14,6 +14,7 @@
 
 #include "decorations/temp_folder.h"
 #include "pixels/frame_layout.h"
+#include "tests/support/dib_surface.h"
 #include "tests/stream/stream_fixture.h"
 
 namespace {
@@ -274,18 +275,10 @@ TEST_F(FormatGraph, ThePreviewOfAYuvStreamIsInColour) {
     window.FillQuadrants(kRed, kGreen, kBlue, kYellow);
     Region(200, 150, 640, 480);
     Output(640, 480);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 320;
-    info.bmiHeader.biHeight = -240;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ASSERT_NE(bitmap, nullptr);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    ASSERT_EQ(f.video->SetPreview(dc, 0, 0, 320, 240, 1), S_OK);
+    testing_support::DibSurface preview(320, 240, 24);
+    ASSERT_TRUE(preview);
+    const void* bits = preview.bits();
+    ASSERT_EQ(f.video->SetPreview(preview.dc(), 0, 0, 320, 240, 1), S_OK);
     ASSERT_TRUE(Connect(lumaren::MEDIASUBTYPE_I420));
     ASSERT_TRUE(graph->callback.WaitFor(4, 5000));
     graph->Stop();
@@ -299,9 +292,6 @@ TEST_F(FormatGraph, ThePreviewOfAYuvStreamIsInColour) {
     EXPECT_TRUE(Near(at(40, 200), kBlue, 4)) << std::hex << at(40, 200);
     EXPECT_TRUE(Near(at(280, 200), kYellow, 4)) << std::hex << at(280, 200);
     f.video->SetPreview(nullptr, 0, 0, 0, 0, 1);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
 }
 
 }  // namespace
